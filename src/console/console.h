@@ -1,0 +1,95 @@
+// The console's operations: everything the game may ask of the machine it runs on.
+// This is the only console header the game includes.
+//
+// All operations run on the game's thread. An operation that meets a bad argument or an
+// exhausted resource raises a run-time error: the error report is written and the program
+// ends; nothing comes back to the caller. Operations that can fail take the caller's source
+// location as a defaulted last argument, so the report can name the failing point.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace zept::console {
+
+// A routine of the game without arguments or result: a key-trap handler, a subroutine.
+using Routine = void (*)();
+
+// Working precision: sums and products are formed in it before a value is stored as a single.
+using Working = double;
+
+// Where an operation was called from; filled in by the default argument.
+using Where = std::source_location;
+
+enum ScreenMode : int16_t { TEXT_MODE = 0, GRAPHICS_MODE_13 = 13 };
+
+enum class Comparison { LESS, EQUAL, GREATER };
+
+// --- Display and text ---------------------------------------------------------------------
+// Switch to the given mode; does nothing at all when the mode is already active.
+void setScreenMode(int16_t mode, Where where = Where::current());
+// Clear the display; the text cursor goes to row 1, column 1.
+void clearScreen();
+// Colour of text printed from now on (text mode 0..31, 16..31 blinking; graphics 0..255).
+void setTextColor(int16_t color, Where where = Where::current());
+// Move the text cursor: row 1..25, column 1..columns.
+void locateCursor(int16_t row, int16_t column, Where where = Where::current());
+// Print at the text cursor, then start a new line if endLine is set.
+void printText(std::string_view text, bool endLine);
+// Print a number in the console's number format, with its sign place and a trailing blank.
+void printNumber(float value, bool endLine);
+
+// --- Drawing (graphics mode only) ---------------------------------------------------------
+// Set one pixel in the given colour; the point becomes the graphics cursor.
+void plotPixel(float x, float y, int16_t color, Where where = Where::current());
+// Draw a circle outline (color -1: the text colour).
+void drawCircle(float x, float y, float radius, int16_t color, Where where = Where::current());
+// Draw pen moves in the path notation from the graphics cursor.
+void drawPath(std::string_view path, Where where = Where::current());
+
+// --- Sound --------------------------------------------------------------------------------
+// Queue the notes of a music string; in foreground mode wait while the queue is busy.
+void playMusic(std::string_view music, Where where = Where::current());
+// Queue one tone of frequencyHz (0: silence) for durationClockTicks clock ticks (22 units
+// each); a duration of 0 stops all sound at once.
+void playTone(int16_t frequencyHz, float durationClockTicks, Where where = Where::current());
+
+// --- Clock and random numbers -------------------------------------------------------------
+float secondsSinceMidnight();
+void reseedRandom(double x);
+float nextRandom();
+Working floor(Working x);
+int16_t roundToInt16(Working x, Where where = Where::current());
+Comparison compareNumbers(Working a, Working b);
+
+// --- Keyboard, key traps and return records -----------------------------------------------
+// Take one key if any: "" when none waits, one character, or a zero character and a scan code.
+std::string readKey();
+// Make trap n catch its key (0: all traps).
+void enableKeyTrap(int16_t n, Where where = Where::current());
+// Bind the handler of trap n (1..31).
+void setKeyTrapHandler(int16_t n, Routine handler, Where where = Where::current());
+// Collect caught keys and run at most one due handler.
+void pollEvents(Where where = Where::current());
+// Continue in the routine, leaving a call record.
+void callSubroutine(Routine routine, Where where = Where::current());
+// Continue after the newest record of the current activation. Every handler and every routine
+// entered with callSubroutine ends with it.
+void returnFromSubroutine(Where where = Where::current());
+
+// --- Line input ---------------------------------------------------------------------------
+// Show the prompt with "? ", let the user edit one line and return the answer taken from it.
+std::string readLine(std::string_view prompt, Where where = Where::current());
+
+// --- Program end --------------------------------------------------------------------------
+// End the program: the end sequence runs and the process exits with status 0.
+[[noreturn]] void endProgram();
+// Abandon the routine that is running and continue at target. The record that entered the
+// running routine (the dispatch record of the handler, or the call record of callSubroutine)
+// is released and the activation that was current before it is current again; nothing else
+// of the abandoned work resumes.
+[[noreturn]] void continueAt(Routine target);
+
+}  // namespace zept::console

@@ -1,0 +1,83 @@
+#include "console/machine.h"
+
+#include <algorithm>
+
+namespace zept::console {
+namespace {
+
+// Cost of one unit of work at speed 100, in nanoseconds of machine time. The figures make a
+// frame of play (20 passes drawing two paddles and five circles, the erase, the border path,
+// the score line, twenty trap bindings and the poll before every step) last about 1/60 s.
+constexpr std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> kBaseCostNs = [] {
+  std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> ns{};
+  auto set = [&ns](Cost c, uint64_t v) { ns[static_cast<size_t>(c)] = v; };
+  set(Cost::PIXEL, 5'000);
+  set(Cost::CIRCLE, 20'000);
+  set(Cost::CIRCLE_POINT, 2'000);
+  set(Cost::PATH_COMMAND, 10'000);
+  set(Cost::PATH_PIXEL, 150);
+  set(Cost::CHARACTER, 15'000);
+  set(Cost::TEXT_ITEM, 10'000);
+  set(Cost::SCROLL, 200'000);
+  set(Cost::CLEAR, 300'000);
+  set(Cost::MODE_SWITCH, 1'000'000);
+  set(Cost::POLL, 2'000);
+  set(Cost::KEY_READ, 10'000);
+  set(Cost::TRAP_BINDING, 5'000);
+  set(Cost::CALL, 5'000);
+  set(Cost::NUMBER, 2'000);
+  set(Cost::MUSIC_COMMAND, 20'000);
+  set(Cost::TONE, 20'000);
+  return ns;
+}();
+
+constexpr int kBlinkRetraces = 16;  // blinking text changes every 16 retraces (about 2.2 Hz)
+
+}  // namespace
+
+Machine::Machine(host::Host& host, DisplayMemory& memory, int speedPercent)
+    : host_(host), memory_(memory) {
+  speedPercent = std::clamp(speedPercent, 10, 1000);
+  for (size_t i = 0; i < costNs_.size(); ++i) {
+    costNs_[i] = std::max<uint64_t>(1, kBaseCostNs[i] * 100 / static_cast<uint64_t>(speedPercent));
+  }
+  nextRetraceNs_ = retraceTimeNs(1);
+  nextHostNs_ = host_.advance(0);
+  nextEventNs_ = std::min(nextRetraceNs_, nextHostNs_);
+}
+
+void Machine::runEvents() {
+  while (nowNs_ >= nextEventNs_) {
+    if (nextRetraceNs_ <= nextHostNs_) {
+      ++retraces_;
+      memory_.blinkVisible = (retraces_ / kBlinkRetraces) % 2 == 0;
+      host_.present(memory_, nextRetraceNs_);
+      nextRetraceNs_ = retraceTimeNs(retraces_ + 1);
+    } else {
+      nextHostNs_ = std::max(nextHostNs_ + 1, host_.advance(nextHostNs_));
+      pumpDue_ = true;
+      attention_ = true;
+    }
+    nextEventNs_ = std::min(nextRetraceNs_, nextHostNs_);
+  }
+}
+
+void Machine::waitOneSoundTick() {
+  uint64_t next = soundTickTimeNs(soundTicksUpTo(nowNs_));
+  nowNs_ = std::max(next, nowNs_ + 1);
+  if (nowNs_ >= nextEventNs_) runEvents();
+  pumpDue_ = true;
+  attention_ = true;
+}
+
+bool Machine::service(KeySink& keys) {
+  attention_ = false;
+  if (stopped_) return false;
+  if (pumpDue_) {
+    pumpDue_ = false;
+    if (!host_.pump(nowNs_, keys, memory_)) stopped_ = true;
+  }
+  return !stopped_;
+}
+
+}  // namespace zept::console

@@ -1,0 +1,106 @@
+// Machine time: the emulated machine's clock, in nanoseconds. Every console operation charges
+// its cost from one table, scaled by the machine's speed; when machine time reaches a
+// deadline, the retrace presents the picture and the host is advanced.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/display_memory.h"
+#include "host/host.h"
+
+namespace zept::console {
+
+// What one unit of console work costs; see kBaseCostNs in machine.cpp for the figures.
+enum class Cost : uint8_t {
+  PIXEL,           // plotPixel
+  CIRCLE,          // drawCircle, set-up
+  CIRCLE_POINT,    // drawCircle, one point of the outline
+  PATH_COMMAND,    // drawPath, one command
+  PATH_PIXEL,      // drawPath, one pixel of a line
+  CHARACTER,       // writeChar
+  TEXT_ITEM,       // printText / printNumber / locateCursor / setTextColor, set-up
+  SCROLL,          // scrolling the text window
+  CLEAR,           // clearScreen
+  MODE_SWITCH,     // setScreenMode
+  POLL,            // pollEvents
+  KEY_READ,        // readKey
+  TRAP_BINDING,    // enableKeyTrap, setKeyTrapHandler
+  CALL,            // callSubroutine, returnFromSubroutine, a handler's dispatch
+  NUMBER,          // a numeric operation: clock, random, floor, rounding
+  MUSIC_COMMAND,   // playMusic, one command of the notation
+  TONE,            // playTone
+  COUNT
+};
+
+inline constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
+inline constexpr int RETRACE_HZ = 70;
+// The sound tick: 2048 / 1193180 s = 512e9 / 298295 ns.
+inline constexpr uint64_t SOUND_TICK_NS_NUM = 512'000'000'000;
+inline constexpr uint64_t SOUND_TICK_NS_DEN = 298'295;
+
+// Machine time of sound tick k, exact (floor), without overflow for any run length.
+constexpr uint64_t soundTickTimeNs(uint64_t k) {
+  return k / SOUND_TICK_NS_DEN * SOUND_TICK_NS_NUM +
+         k % SOUND_TICK_NS_DEN * SOUND_TICK_NS_NUM / SOUND_TICK_NS_DEN;
+}
+// Number of sound ticks whose time is at or before t.
+constexpr uint64_t soundTicksUpTo(uint64_t t) {
+  // The largest k with soundTickTimeNs(k) <= t, counting tick 0 at time 0.
+  uint64_t k = t / SOUND_TICK_NS_NUM * SOUND_TICK_NS_DEN +
+               t % SOUND_TICK_NS_NUM * SOUND_TICK_NS_DEN / SOUND_TICK_NS_NUM;
+  while (soundTickTimeNs(k + 1) <= t) ++k;
+  while (k > 0 && soundTickTimeNs(k) > t) --k;
+  return k + 1;
+}
+constexpr uint64_t retraceTimeNs(uint64_t k) {
+  return k / RETRACE_HZ * NS_PER_SECOND + k % RETRACE_HZ * NS_PER_SECOND / RETRACE_HZ;
+}
+
+class Machine {
+ public:
+  // speedPercent: 10..1000, the pace of the machine (costs are divided by it).
+  Machine(host::Host& host, DisplayMemory& memory, int speedPercent = 100);
+
+  uint64_t nowNs() const { return nowNs_; }
+
+  // Charge the cost of count units of work; runs whatever falls due.
+  void charge(Cost cost, uint32_t count = 1) {
+    nowNs_ += costNs_[static_cast<size_t>(cost)] * count;
+    if (nowNs_ >= nextEventNs_) runEvents();
+  }
+
+  // Let machine time pass up to the next sound tick (waits for sound or keys do this).
+  void waitOneSoundTick();
+
+  // True when the host is due to be pumped (a host deadline passed: about every millisecond of
+  // machine time) or a key was caught: the one flag a poll point tests.
+  bool attention() const { return attention_; }
+  // Raise attention at once (the key interceptor does when it catches a press).
+  void raiseAttention() { attention_ = true; }
+  // Pump the host if a host deadline passed since the last pump: key events go to the sink.
+  // Clears attention. Returns false once the host has asked the program to end.
+  bool service(KeySink& keys);
+
+  // Number of retraces so far.
+  uint64_t retraceCount() const { return retraces_; }
+
+  host::Host& host() { return host_; }
+
+ private:
+  void runEvents();
+
+  host::Host& host_;
+  DisplayMemory& memory_;
+  std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> costNs_{};
+  uint64_t nowNs_ = 0;
+  uint64_t nextEventNs_ = 0;
+  uint64_t nextRetraceNs_ = 0;
+  uint64_t nextHostNs_ = 0;
+  uint64_t retraces_ = 0;
+  bool attention_ = true;
+  bool pumpDue_ = true;
+  bool stopped_ = false;
+};
+
+}  // namespace zept::console

@@ -1,0 +1,62 @@
+// What the console needs from a machine. Two hosts implement it: the SDL host (a window, the
+// keyboard, an audio device, the wall clock) and the headless host (machine time only, keys
+// from a script, screenshots and WAV files).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/display_memory.h"
+#include "console/key_event.h"
+
+namespace zept::host {
+
+struct TimeOfDay {
+  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+// What a host's sound tick source drives: the console's sound player.
+class SoundTicker {
+ public:
+  virtual ~SoundTicker() = default;
+  // One sound tick (1193180/2048 Hz). Returns the tone generator's frequency in hertz for the
+  // time up to the next tick, 0 when the speaker is silent or off. May run on another thread.
+  virtual int soundTick() = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The local time of day at the given machine time.
+  virtual TimeOfDay timeOfDay(uint64_t machineNs) = 0;
+
+  // Machine time has reached the deadline the host last asked for. The host does what is due
+  // by then (the SDL host sleeps while machine time runs ahead of the wall clock; the headless
+  // host ticks the sound player) and returns its next deadline, in machine nanoseconds.
+  virtual uint64_t advance(uint64_t machineNs) = 0;
+
+  // A vertical retrace: show the picture as display memory holds it now.
+  virtual void present(const console::DisplayMemory& memory, uint64_t machineNs) = 0;
+
+  // Hand the key events that arrived by now to the sink (the console's key interceptor), and
+  // carry out whatever else is due at a poll point (script actions). Returns false when the
+  // program should end (window closed, a signal, the machine-time limit).
+  virtual bool pump(uint64_t machineNs, console::KeySink& keys,
+                    const console::DisplayMemory& memory) = 0;
+
+  // The console's sound player, driven by the host's tick source from now on.
+  virtual void attachSound(SoundTicker& ticker) = 0;
+
+  // The standard streams of the process.
+  virtual bool inputIsConsole() = 0;
+  virtual bool outputIsConsole() = 0;
+  // Next byte of redirected standard input, or -1 at its end. Waits.
+  virtual int readInputByte() = 0;
+  // Plain characters to the redirected standard output.
+  virtual void writeOutput(std::string_view text) = 0;
+  // Characters echoed to the printer (Ctrl+PrtSc).
+  virtual void writePrinter(std::string_view text) = 0;
+};
+
+}  // namespace zept::host
