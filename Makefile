@@ -1,6 +1,7 @@
 # Set-up and everyday commands. `make play` and `make test` install what is missing first.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
+BUILD_BENCH ?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 ARGS       ?=
@@ -35,9 +36,9 @@ test-sanitize: test-deps
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: test-deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZEPT_TESTS=ON -DZEPT_BENCH=ON $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
-	@bench/run.sh $(BUILD)
+	@cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZEPT_TESTS=ON -DZEPT_BENCH=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_BENCH) -j $(JOBS)
+	@bench/run.sh $(BUILD_BENCH)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH)
