@@ -78,12 +78,13 @@ class Display {
   DisplayMemory& memory_;
   DisplayState state_;
   DisplayState startState_;
-  bool startColorsSet_ = false;
-  struct {
+  struct InputCursor {
     bool shown = false;
     uint8_t row = 0, column = 0;
     bool insertShape = false;
+    uint8_t color = 0;  // graphics mode: the colour the cell was inverted with
   } inputCursor_;
+  void invertCell(const InputCursor& cursor);
 };
 
 }  // namespace zept::console

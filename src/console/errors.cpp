@@ -40,6 +40,8 @@ std::string errorLocation(const Where& where) {
   return text;
 }
 
-void raiseError(int number, const Where& where) { throw RuntimeError{number, where}; }
+void raiseError(int number, const Where& where) {
+  throw RuntimeError{number, where};
+}
 
 }  // namespace zept::console

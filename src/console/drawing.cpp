@@ -1,0 +1,224 @@
+#include "console/drawing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "console/console_system.h"
+#include "console/errors.h"
+
+namespace zept::console {
+namespace {
+
+// The vertical scale of the 320x200 display: 213/256, rounded to nearest, halves upwards.
+constexpr int verticalScale(int v) {
+  return (213 * v + 128) / 256;
+}
+
+// Path counts are read in full; a count this large already moves any point off the screen.
+constexpr long kCountLimit = 1'000'000;
+
+}  // namespace
+
+Drawing::Drawing(Console& console) : console_(console) {}
+
+void Drawing::requireGraphics(const Where& where) const {
+  if (console_.display.state().mode != GRAPHICS_MODE_13) {
+    raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+  }
+}
+
+void Drawing::setPixel(int x, int y, uint8_t color) {
+  if (static_cast<unsigned>(x) < GRAPHICS_WIDTH && static_cast<unsigned>(y) < GRAPHICS_HEIGHT) {
+    console_.memory.pixels[static_cast<size_t>(y) * GRAPHICS_WIDTH + static_cast<size_t>(x)] =
+        color;
+  }
+}
+
+void Drawing::plotPixel(float x, float y, int16_t color, const Where& where) {
+  console_.machine.charge(Cost::PIXEL);
+  requireGraphics(where);
+  int16_t px = roundToInt16(x, where);
+  int16_t py = roundToInt16(y, where);
+  DisplayState& state = console_.display.state();
+  state.penColor = static_cast<uint8_t>(color);
+  state.lastPoint = {px, py};
+  setPixel(px, py, state.penColor);
+  ++console_.memory.generation;
+}
+
+void Drawing::drawCircle(float x, float y, float radius, int16_t color, const Where& where) {
+  console_.machine.charge(Cost::CIRCLE);
+  requireGraphics(where);
+  int16_t cx = roundToInt16(x, where);
+  int16_t cy = roundToInt16(y, where);
+  if (std::signbit(radius) || color < -1) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+  double rounded = std::nearbyint(static_cast<double>(radius));
+  if (!(rounded <= 32767.0)) raiseError(ERROR_OVERFLOW, where);
+  int r = static_cast<int>(rounded);
+
+  DisplayState& state = console_.display.state();
+  state.lastPoint = {cx, cy};
+  state.penColor = color == -1 ? state.foregroundColor : static_cast<uint8_t>(color);
+  uint8_t pen = state.penColor;
+
+  int a = 0, b = r, d = 1 - r;
+  uint32_t points = 0;
+  for (;;) {
+    int sa = verticalScale(a), sb = verticalScale(b);
+    setPixel(cx + b, cy - sa, pen);
+    setPixel(cx - a, cy - sb, pen);
+    setPixel(cx - b, cy + sa, pen);
+    setPixel(cx + a, cy + sb, pen);
+    setPixel(cx + a, cy - sb, pen);
+    setPixel(cx - b, cy - sa, pen);
+    setPixel(cx - a, cy + sb, pen);
+    setPixel(cx + b, cy + sa, pen);
+    points += 8;
+    if (a >= b) break;
+    if (d >= 0) {
+      d += 2 * (a - b) + 5;
+      --b;
+    } else {
+      d += 2 * a + 3;
+    }
+    ++a;
+  }
+  ++console_.memory.generation;
+  console_.machine.charge(Cost::CIRCLE_POINT, points);
+}
+
+void Drawing::drawLine(int x0, int y0, int x1, int y1) {
+  uint8_t pen = console_.display.state().penColor;
+  int dx = x1 - x0, dy = y1 - y0;
+  int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+  int steps = std::max(std::abs(dx), std::abs(dy));
+  // Only the part of the line that lies on the screen is visited: i runs over the steps whose
+  // point has x in 0..319 and y in 0..199.
+  long first = 0, last = steps;
+  auto clip = [&](int start, int step, int limit) {
+    if (step == 0) {
+      if (start < 0 || start >= limit) last = -1;
+      return;
+    }
+    long lo = step > 0 ? -static_cast<long>(start) : static_cast<long>(start) - (limit - 1);
+    long hi = step > 0 ? static_cast<long>(limit - 1) - start : static_cast<long>(start);
+    first = std::max(first, lo);
+    last = std::min(last, hi);
+  };
+  clip(x0, sx, GRAPHICS_WIDTH);
+  clip(y0, sy, GRAPHICS_HEIGHT);
+  uint32_t drawn = 0;
+  for (long i = first; i <= last; ++i) {
+    setPixel(x0 + static_cast<int>(i) * sx, y0 + static_cast<int>(i) * sy, pen);
+    ++drawn;
+  }
+  ++console_.memory.generation;
+  console_.machine.charge(Cost::PATH_PIXEL, drawn);
+}
+
+void Drawing::drawPath(std::string_view path, const Where& where) {
+  requireGraphics(where);
+  DisplayState& state = console_.display.state();
+  size_t pos = 0;
+  auto skipBlanks = [&] {
+    while (pos < path.size() && (path[pos] == ' ' || path[pos] == '\t')) ++pos;
+  };
+  // Reads an optional count: a sign and digits, then an optional ";". Returns false when no
+  // count follows.
+  auto readCount = [&](long& count) {
+    skipBlanks();
+    if (pos >= path.size()) return false;
+    bool negative = false;
+    if (path[pos] == '+' || path[pos] == '-') {
+      negative = path[pos] == '-';
+      ++pos;
+      skipBlanks();
+      if (pos >= path.size() || !std::isdigit(static_cast<unsigned char>(path[pos]))) {
+        raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+      }
+    }
+    if (!std::isdigit(static_cast<unsigned char>(path[pos]))) return false;
+    long value = 0;
+    while (pos < path.size()) {
+      char c = path[pos];
+      if (c == ' ' || c == '\t') {
+        ++pos;
+        continue;
+      }
+      if (!std::isdigit(static_cast<unsigned char>(c))) break;
+      value = std::min(kCountLimit, value * 10 + (c - '0'));
+      ++pos;
+    }
+    skipBlanks();
+    if (pos < path.size() && path[pos] == ';') ++pos;
+    count = negative ? -value : value;
+    return true;
+  };
+
+  bool noDraw = false, noMove = false;
+  for (;;) {
+    skipBlanks();
+    if (pos >= path.size()) break;
+    char command = static_cast<char>(std::toupper(static_cast<unsigned char>(path[pos++])));
+    console_.machine.charge(Cost::PATH_COMMAND);
+    long n = 1;
+    int ux = 0, uy = 0;
+    switch (command) {
+      case 'U':
+        uy = -1;
+        break;
+      case 'D':
+        uy = 1;
+        break;
+      case 'L':
+        ux = -1;
+        break;
+      case 'R':
+        ux = 1;
+        break;
+      case 'E':
+        ux = 1, uy = -1;
+        break;
+      case 'F':
+        ux = 1, uy = 1;
+        break;
+      case 'G':
+        ux = -1, uy = 1;
+        break;
+      case 'H':
+        ux = -1, uy = -1;
+        break;
+      case 'B':
+        noDraw = true;
+        continue;
+      case 'N':
+        noMove = true;
+        continue;
+      case 'C':
+        if (!readCount(n)) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+        state.penColor = static_cast<uint8_t>(n);
+        continue;
+      case 'S':
+        if (!readCount(n) || n < 1 || n > 255) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+        state.pathScale = static_cast<uint8_t>(n);
+        continue;
+      default:
+        raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+    }
+    if (!readCount(n)) n = 1;
+    long mx = ux * n, my = uy * n;
+    if (state.pathScale != 0) {
+      mx = mx * state.pathScale / 4;
+      my = my * state.pathScale / 4;
+    }
+    int x0 = state.lastPoint.x, y0 = state.lastPoint.y;
+    int x1 = static_cast<int16_t>(x0 + mx), y1 = static_cast<int16_t>(y0 + my);
+    if (!noDraw) drawLine(x0, y0, x0 + static_cast<int>(mx), y0 + static_cast<int>(my));
+    if (!noMove) state.lastPoint = {static_cast<int16_t>(x1), static_cast<int16_t>(y1)};
+    noDraw = noMove = false;
+  }
+}
+
+}  // namespace zept::console
