@@ -13,23 +13,23 @@ namespace zept::console {
 
 // What one unit of console work costs; see kBaseCostNs in machine.cpp for the figures.
 enum class Cost : uint8_t {
-  PIXEL,           // plotPixel
-  CIRCLE,          // drawCircle, set-up
-  CIRCLE_POINT,    // drawCircle, one point of the outline
-  PATH_COMMAND,    // drawPath, one command
-  PATH_PIXEL,      // drawPath, one pixel of a line
-  CHARACTER,       // writeChar
-  TEXT_ITEM,       // printText / printNumber / locateCursor / setTextColor, set-up
-  SCROLL,          // scrolling the text window
-  CLEAR,           // clearScreen
-  MODE_SWITCH,     // setScreenMode
-  POLL,            // pollEvents
-  KEY_READ,        // readKey
-  TRAP_BINDING,    // enableKeyTrap, setKeyTrapHandler
-  CALL,            // callSubroutine, returnFromSubroutine, a handler's dispatch
-  NUMBER,          // a numeric operation: clock, random, floor, rounding
-  MUSIC_COMMAND,   // playMusic, one command of the notation
-  TONE,            // playTone
+  PIXEL,          // plotPixel
+  CIRCLE,         // drawCircle, set-up
+  CIRCLE_POINT,   // drawCircle, one point of the outline
+  PATH_COMMAND,   // drawPath, one command
+  PATH_PIXEL,     // drawPath, one pixel of a line
+  CHARACTER,      // writeChar
+  TEXT_ITEM,      // printText / printNumber / locateCursor / setTextColor, set-up
+  SCROLL,         // scrolling the text window
+  CLEAR,          // clearScreen
+  MODE_SWITCH,    // setScreenMode
+  POLL,           // pollEvents
+  KEY_READ,       // readKey
+  TRAP_BINDING,   // enableKeyTrap, setKeyTrapHandler
+  CALL,           // callSubroutine, returnFromSubroutine, a handler's dispatch
+  NUMBER,         // a numeric operation: clock, random, floor, rounding
+  MUSIC_COMMAND,  // playMusic, one command of the notation
+  TONE,           // playTone
   COUNT
 };
 
