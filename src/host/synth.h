@@ -1,0 +1,113 @@
+// The speaker's synthesiser, shared by every host: it turns the sound player's frequency, one
+// sound tick at a time, into 16-bit mono samples.
+//
+// The tone generator is modelled as the PC's timer channel 2 in square-wave mode: a tone of f Hz
+// uses the divisor floor(1193180 / f), so it sounds at 1193180 / divisor Hz. Every edge of the
+// square wave is placed as a band-limited step at its exact sub-sample time, so even the notes
+// of octave 6 do not alias. Frequency changes keep the wave's phase, starts and stops are faded
+// over 2 ms so they do not click, DC is removed below 10 Hz, and the level peaks at about
+// -12 dBFS. The small-speaker response (high-pass near 120 Hz, low-pass near 4.3 kHz) is on by
+// default; SpeakerResponse::RAW gives the plain band-limited wave.
+//
+// Time is kept in exact integer arithmetic: sound tick k starts at sample
+// floor(k * 2048 * rate / 1193180), so no drift builds up however long the run.
+//
+// Two ways to drive it:
+//   - push (headless host): per sound tick, `synth.tick(sound.soundTick(), samples)`;
+//   - pull (audio callback): `synth.pull(sound, buffer, count)` renders any number of samples
+//     and calls the ticker's soundTick() whenever a tick boundary is reached.
+// A Synth is used by one thread at a time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/host.h"
+#include "host/options.h"
+
+namespace zept::host {
+
+inline constexpr int SYNTH_SAMPLE_RATE_HZ = 48000;
+inline constexpr uint64_t PIT_CLOCK_HZ = 1193180;
+inline constexpr uint64_t PIT_CLOCKS_PER_SOUND_TICK = 2048;
+
+// The first sample of sound tick k at the given sample rate: floor(k * 2048 * rate / 1193180),
+// exact for any run length.
+constexpr uint64_t soundTickStartSample(uint64_t tick, uint64_t sampleRateHz = 48000) {
+  const uint64_t num = PIT_CLOCKS_PER_SOUND_TICK * sampleRateHz;
+  return tick / PIT_CLOCK_HZ * num + tick % PIT_CLOCK_HZ * num / PIT_CLOCK_HZ;
+}
+
+class Synth {
+ public:
+  explicit Synth(int sampleRateHz = SYNTH_SAMPLE_RATE_HZ,
+                 SpeakerResponse response = SpeakerResponse::SMALL_SPEAKER);
+
+  int sampleRateHz() const { return sampleRateHz_; }
+
+  // Push: the samples of the next sound tick, sounding frequencyHz (0: silent), appended to out.
+  void tick(int frequencyHz, std::vector<int16_t>& out);
+
+  // Pull: fill out[0, count), calling ticker.soundTick() at the start of every sound tick.
+  void pull(SoundTicker& ticker, int16_t* out, size_t count);
+
+  // Building blocks of both: set the tone generator's frequency (0 or below 19 Hz: silent),
+  // and render count samples at it without regard to tick boundaries.
+  void setFrequency(int frequencyHz);
+  void render(int16_t* out, size_t count);
+
+  // Sound ticks started so far (by tick or pull) and samples rendered so far.
+  uint64_t ticks() const { return ticks_; }
+  uint64_t samples() const { return samples_; }
+
+  // Samples by which the output lags the tone generator (the band-limited steps are centred).
+  static constexpr int LATENCY_SAMPLES = 16;
+
+ private:
+  static constexpr int KERNEL_TAPS = 2 * LATENCY_SAMPLES + 2;
+  static constexpr size_t RING_SIZE = 64;  // power of two, at least KERNEL_TAPS
+
+  void addStep(double fraction, double delta);
+  double filter(double x);
+
+  int sampleRateHz_;
+  SpeakerResponse response_;
+  uint64_t unitsPerSample_;  // time unit: 1 / (2 * 1193180 * rate) s
+
+  // Tick bookkeeping.
+  uint64_t ticks_ = 0;
+  uint64_t samples_ = 0;
+
+  // Oscillator: square wave of +1/-1, its next edge, its half period in time units.
+  int frequencyHz_ = 0;       // what the tone generator was last set to
+  bool oscillating_ = false;  // edges are being produced (a tone, or one fading out)
+  double level_ = 1.0;
+  uint64_t halfPeriodUnits_ = 0;
+  uint64_t unitsToEdge_ = 0;  // from the start of the current sample
+  int samplesSinceEdge_ = 0;
+
+  // Band-limited step accumulation, then integration.
+  std::array<double, RING_SIZE> ring_{};
+  size_t ringPos_ = 0;
+  double integrator_ = 1.0;
+
+  // Fade in and out.
+  double envelope_ = 0.0;
+  double envelopeTarget_ = 0.0;
+  double pendingTarget_ = 0.0;  // the target once the latency has passed
+  int pendingDelay_ = 0;
+  double envelopeStep_;
+
+  // Output stage: DC blocker, then the small speaker (one-pole high-pass, biquad low-pass).
+  double gain_;
+  double dcGain_, dcCoef_;
+  double dcX_ = 0.0, dcY_ = 0.0;
+  double hpGain_, hpCoef_;
+  double hpX_ = 0.0, hpY_ = 0.0;
+  double lpB0_, lpB1_, lpB2_, lpA1_, lpA2_;
+  double lpX1_ = 0.0, lpX2_ = 0.0, lpY1_ = 0.0, lpY2_ = 0.0;
+};
+
+}  // namespace zept::host
