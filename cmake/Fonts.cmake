@@ -38,6 +38,7 @@ function(zept_font_test_paths)
       ZEPT_PSF_TO_SOURCE="$<TARGET_FILE:psf_to_source>"
       ZEPT_FONT_8X8_FILE="${ZEPT_FONT_8X8}"
       ZEPT_FONT_8X16_FILE="${ZEPT_FONT_8X16}")
+    target_link_libraries(font_test PRIVATE ZLIB::ZLIB)
     add_dependencies(font_test psf_to_source)
   endif()
 endfunction()

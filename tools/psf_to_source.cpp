@@ -119,7 +119,16 @@ std::vector<uint8_t> readAll(const std::string& path) {
       gzclose(file);
       throw Failure("cannot decompress the file: " + message);
     }
-    if (got == 0) break;
+    if (got == 0) {
+      // A compressed stream cut short reads as a clean end; zlib reports it only here.
+      int code = Z_OK;
+      std::string message = gzerror(file, &code);
+      if (code != Z_OK) {
+        gzclose(file);
+        throw Failure("cannot decompress the file: " + message);
+      }
+      break;
+    }
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
     if (bytes.size() > (64u << 20)) {
       gzclose(file);
