@@ -1,0 +1,202 @@
+#include "support/run_zept.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef ZEPT_BINARY
+#define ZEPT_BINARY "zept"
+#endif
+
+namespace zept::test {
+namespace {
+
+constexpr const char* kScriptName = "test.script";
+
+bool writeFile(const std::string& path, const std::string& contents) {
+  std::ofstream file(path, std::ios::binary);
+  file << contents;
+  return static_cast<bool>(file);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool parseHexRow(const std::string& line, size_t count, std::vector<uint8_t>& row) {
+  if (line.size() != 2 * count) return false;
+  row.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    int high = hexDigit(line[2 * i]), low = hexDigit(line[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    row[i] = static_cast<uint8_t>(high * 16 + low);
+  }
+  return true;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zept-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+std::optional<Dump> parseDump(const std::string& contents, std::string& error) {
+  std::vector<std::string> lines;
+  std::istringstream in(contents);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (contents.empty() || contents.back() != '\n') {
+    error = "a dump ends with a new line";
+    return std::nullopt;
+  }
+  Dump dump;
+  if (lines.size() == 200) {
+    dump.graphics = true;
+    dump.pixels.resize(200);
+    for (size_t y = 0; y < 200; ++y) {
+      if (!parseHexRow(lines[y], 320, dump.pixels[y])) {
+        error = "graphics dump line " + std::to_string(y + 1) + " is not 320 hex pairs";
+        return std::nullopt;
+      }
+    }
+    return dump;
+  }
+  if (lines.size() != 51 || !lines[25].empty()) {
+    error = "a dump has 25 text lines, an empty line and 25 attribute lines, or 200 pixel lines";
+    return std::nullopt;
+  }
+  dump.attributes.resize(25);
+  for (size_t row = 0; row < 25; ++row) {
+    if (lines[row].size() != 80) {
+      error = "text dump line " + std::to_string(row + 1) + " is not 80 characters";
+      return std::nullopt;
+    }
+    dump.text.push_back(lines[row]);
+    if (!parseHexRow(lines[26 + row], 80, dump.attributes[row])) {
+      error = "attribute line " + std::to_string(row + 1) + " is not 80 hex pairs";
+      return std::nullopt;
+    }
+  }
+  return dump;
+}
+
+std::string ZeptRun::read(const std::string& name) const {
+  return readFile(file(name)).value_or("");
+}
+
+Dump ZeptRun::dump(const std::string& name) const {
+  auto contents = readFile(file(name));
+  if (!contents) {
+    ADD_FAILURE() << "no dump " << name << " was written; stderr: " << err;
+    return {};
+  }
+  std::string error;
+  auto parsed = parseDump(*contents, error);
+  if (!parsed) {
+    ADD_FAILURE() << "malformed dump " << name << ": " << error;
+    return {};
+  }
+  return *parsed;
+}
+
+ZeptRun runZept(const RunOptions& options) {
+  ZeptRun run;
+  run.dir = std::make_shared<TempDir>();
+  const TempDir& dir = *run.dir;
+
+  std::vector<std::string> arguments{ZEPT_BINARY};
+  if (options.headless) arguments.push_back("--headless");
+  if (options.script) {
+    writeFile(dir.file(kScriptName), *options.script);
+    arguments.push_back("--script");
+    arguments.push_back(kScriptName);
+  }
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+
+  std::string stdinPath = "/dev/null";
+  if (options.stdinText) {
+    stdinPath = dir.file("stdin.data");
+    writeFile(stdinPath, *options.stdinText);
+  } else if (options.stdinPath) {
+    stdinPath = *options.stdinPath;
+  }
+  const std::string outPath = dir.file("stdout.data");
+  const std::string errPath = dir.file("stderr.data");
+
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed";
+    return run;
+  }
+  if (pid == 0) {
+    int in = open(stdinPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  // Poll for the end of the run, sleeping in between.
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.wallTimeoutSeconds);
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      run.timedOut = true;
+      ADD_FAILURE() << "zept did not end within " << options.wallTimeoutSeconds << " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) {
+    run.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    run.signal = WTERMSIG(status);
+  }
+  run.out = readFile(outPath).value_or("");
+  run.err = readFile(errPath).value_or("");
+  return run;
+}
+
+}  // namespace zept::test
