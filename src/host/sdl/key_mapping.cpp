@@ -1,0 +1,523 @@
+#include "host/sdl/key_mapping.h"
+
+namespace zept::host::sdl {
+namespace {
+
+using console::KeyEvent;
+
+constexpr PcKey plain(uint8_t code) {
+  return PcKey{code, false};
+}
+constexpr PcKey extended(uint8_t code) {
+  return PcKey{code, true};
+}
+
+// The classic PC code page from 80h to FFh, as Unicode code points.
+constexpr std::array<uint16_t, 128> kHighCodePage = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
+};
+
+// What Shift gives on the keys of the main block when the layout does not say (a US layout).
+uint8_t usShifted(SDL_Keycode key) {
+  switch (key) {
+    case '1':
+      return '!';
+    case '2':
+      return '@';
+    case '3':
+      return '#';
+    case '4':
+      return '$';
+    case '5':
+      return '%';
+    case '6':
+      return '^';
+    case '7':
+      return '&';
+    case '8':
+      return '*';
+    case '9':
+      return '(';
+    case '0':
+      return ')';
+    case '-':
+      return '_';
+    case '=':
+      return '+';
+    case '[':
+      return '{';
+    case ']':
+      return '}';
+    case '\\':
+      return '|';
+    case ';':
+      return ':';
+    case '\'':
+      return '"';
+    case '`':
+      return '~';
+    case ',':
+      return '<';
+    case '.':
+      return '>';
+    case '/':
+      return '?';
+    default:
+      return static_cast<uint8_t>(key);
+  }
+}
+
+// Ctrl with a key of the main block: the control characters a PC keyboard gives.
+uint8_t controlCharacter(SDL_Keycode key) {
+  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(key - 'a' + 1);
+  switch (key) {
+    case '[':
+      return 27;
+    case '\\':
+      return 28;
+    case ']':
+      return 29;
+    case '6':
+      return 30;
+    case '-':
+      return 31;
+    default:
+      return 0;
+  }
+}
+
+// The keypad's digit keys and its point: the digit when they type, else nothing.
+std::optional<uint8_t> keypadDigit(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_KP_1:
+      return '1';
+    case SDL_SCANCODE_KP_2:
+      return '2';
+    case SDL_SCANCODE_KP_3:
+      return '3';
+    case SDL_SCANCODE_KP_4:
+      return '4';
+    case SDL_SCANCODE_KP_5:
+      return '5';
+    case SDL_SCANCODE_KP_6:
+      return '6';
+    case SDL_SCANCODE_KP_7:
+      return '7';
+    case SDL_SCANCODE_KP_8:
+      return '8';
+    case SDL_SCANCODE_KP_9:
+      return '9';
+    case SDL_SCANCODE_KP_0:
+      return '0';
+    case SDL_SCANCODE_KP_PERIOD:
+      return '.';
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<PcKey> pcKeyFor(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_ESCAPE:
+      return plain(0x01);
+    case SDL_SCANCODE_1:
+      return plain(0x02);
+    case SDL_SCANCODE_2:
+      return plain(0x03);
+    case SDL_SCANCODE_3:
+      return plain(0x04);
+    case SDL_SCANCODE_4:
+      return plain(0x05);
+    case SDL_SCANCODE_5:
+      return plain(0x06);
+    case SDL_SCANCODE_6:
+      return plain(0x07);
+    case SDL_SCANCODE_7:
+      return plain(0x08);
+    case SDL_SCANCODE_8:
+      return plain(0x09);
+    case SDL_SCANCODE_9:
+      return plain(0x0A);
+    case SDL_SCANCODE_0:
+      return plain(0x0B);
+    case SDL_SCANCODE_MINUS:
+      return plain(0x0C);
+    case SDL_SCANCODE_EQUALS:
+      return plain(0x0D);
+    case SDL_SCANCODE_BACKSPACE:
+      return plain(0x0E);
+    case SDL_SCANCODE_TAB:
+      return plain(0x0F);
+    case SDL_SCANCODE_Q:
+      return plain(0x10);
+    case SDL_SCANCODE_W:
+      return plain(0x11);
+    case SDL_SCANCODE_E:
+      return plain(0x12);
+    case SDL_SCANCODE_R:
+      return plain(0x13);
+    case SDL_SCANCODE_T:
+      return plain(0x14);
+    case SDL_SCANCODE_Y:
+      return plain(0x15);
+    case SDL_SCANCODE_U:
+      return plain(0x16);
+    case SDL_SCANCODE_I:
+      return plain(0x17);
+    case SDL_SCANCODE_O:
+      return plain(0x18);
+    case SDL_SCANCODE_P:
+      return plain(0x19);
+    case SDL_SCANCODE_LEFTBRACKET:
+      return plain(0x1A);
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return plain(0x1B);
+    case SDL_SCANCODE_RETURN:
+      return plain(0x1C);
+    case SDL_SCANCODE_LCTRL:
+      return plain(0x1D);
+    case SDL_SCANCODE_A:
+      return plain(0x1E);
+    case SDL_SCANCODE_S:
+      return plain(0x1F);
+    case SDL_SCANCODE_D:
+      return plain(0x20);
+    case SDL_SCANCODE_F:
+      return plain(0x21);
+    case SDL_SCANCODE_G:
+      return plain(0x22);
+    case SDL_SCANCODE_H:
+      return plain(0x23);
+    case SDL_SCANCODE_J:
+      return plain(0x24);
+    case SDL_SCANCODE_K:
+      return plain(0x25);
+    case SDL_SCANCODE_L:
+      return plain(0x26);
+    case SDL_SCANCODE_SEMICOLON:
+      return plain(0x27);
+    case SDL_SCANCODE_APOSTROPHE:
+      return plain(0x28);
+    case SDL_SCANCODE_GRAVE:
+      return plain(0x29);
+    case SDL_SCANCODE_LSHIFT:
+      return plain(0x2A);
+    case SDL_SCANCODE_BACKSLASH:
+      return plain(0x2B);
+    case SDL_SCANCODE_NONUSHASH:
+      return plain(0x2B);  // the same place on a 102-key keyboard
+    case SDL_SCANCODE_Z:
+      return plain(0x2C);
+    case SDL_SCANCODE_X:
+      return plain(0x2D);
+    case SDL_SCANCODE_C:
+      return plain(0x2E);
+    case SDL_SCANCODE_V:
+      return plain(0x2F);
+    case SDL_SCANCODE_B:
+      return plain(0x30);
+    case SDL_SCANCODE_N:
+      return plain(0x31);
+    case SDL_SCANCODE_M:
+      return plain(0x32);
+    case SDL_SCANCODE_COMMA:
+      return plain(0x33);
+    case SDL_SCANCODE_PERIOD:
+      return plain(0x34);
+    case SDL_SCANCODE_SLASH:
+      return plain(0x35);
+    case SDL_SCANCODE_RSHIFT:
+      return plain(0x36);
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return plain(0x37);
+    case SDL_SCANCODE_LALT:
+      return plain(0x38);
+    case SDL_SCANCODE_SPACE:
+      return plain(0x39);
+    case SDL_SCANCODE_CAPSLOCK:
+      return plain(0x3A);
+    case SDL_SCANCODE_F1:
+      return plain(0x3B);
+    case SDL_SCANCODE_F2:
+      return plain(0x3C);
+    case SDL_SCANCODE_F3:
+      return plain(0x3D);
+    case SDL_SCANCODE_F4:
+      return plain(0x3E);
+    case SDL_SCANCODE_F5:
+      return plain(0x3F);
+    case SDL_SCANCODE_F6:
+      return plain(0x40);
+    case SDL_SCANCODE_F7:
+      return plain(0x41);
+    case SDL_SCANCODE_F8:
+      return plain(0x42);
+    case SDL_SCANCODE_F9:
+      return plain(0x43);
+    case SDL_SCANCODE_F10:
+      return plain(0x44);
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return plain(0x45);
+    case SDL_SCANCODE_SCROLLLOCK:
+      return plain(0x46);
+    case SDL_SCANCODE_KP_7:
+      return plain(0x47);
+    case SDL_SCANCODE_KP_8:
+      return plain(0x48);
+    case SDL_SCANCODE_KP_9:
+      return plain(0x49);
+    case SDL_SCANCODE_KP_MINUS:
+      return plain(0x4A);
+    case SDL_SCANCODE_KP_4:
+      return plain(0x4B);
+    case SDL_SCANCODE_KP_5:
+      return plain(0x4C);
+    case SDL_SCANCODE_KP_6:
+      return plain(0x4D);
+    case SDL_SCANCODE_KP_PLUS:
+      return plain(0x4E);
+    case SDL_SCANCODE_KP_1:
+      return plain(0x4F);
+    case SDL_SCANCODE_KP_2:
+      return plain(0x50);
+    case SDL_SCANCODE_KP_3:
+      return plain(0x51);
+    case SDL_SCANCODE_KP_0:
+      return plain(0x52);
+    case SDL_SCANCODE_KP_PERIOD:
+      return plain(0x53);
+    case SDL_SCANCODE_SYSREQ:
+      return plain(0x54);
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return plain(0x56);
+    case SDL_SCANCODE_F11:
+      return plain(0x57);
+    case SDL_SCANCODE_F12:
+      return plain(0x58);
+    // Pause sends no E0; Ctrl+Pause (Break) is E0 46, worked out in translate().
+    case SDL_SCANCODE_PAUSE:
+      return plain(0x45);
+    case SDL_SCANCODE_KP_ENTER:
+      return extended(0x1C);
+    case SDL_SCANCODE_RCTRL:
+      return extended(0x1D);
+    case SDL_SCANCODE_KP_DIVIDE:
+      return extended(0x35);
+    case SDL_SCANCODE_PRINTSCREEN:
+      return extended(0x37);
+    case SDL_SCANCODE_RALT:
+      return extended(0x38);
+    case SDL_SCANCODE_HOME:
+      return extended(0x47);
+    case SDL_SCANCODE_UP:
+      return extended(0x48);
+    case SDL_SCANCODE_PAGEUP:
+      return extended(0x49);
+    case SDL_SCANCODE_LEFT:
+      return extended(0x4B);
+    case SDL_SCANCODE_RIGHT:
+      return extended(0x4D);
+    case SDL_SCANCODE_END:
+      return extended(0x4F);
+    case SDL_SCANCODE_DOWN:
+      return extended(0x50);
+    case SDL_SCANCODE_PAGEDOWN:
+      return extended(0x51);
+    case SDL_SCANCODE_INSERT:
+      return extended(0x52);
+    case SDL_SCANCODE_DELETE:
+      return extended(0x53);
+    default:
+      return std::nullopt;
+  }
+}
+
+uint8_t characterFromUnicode(uint32_t codePoint) {
+  if (codePoint >= 32 && codePoint <= 126) return static_cast<uint8_t>(codePoint);
+  if (codePoint == 0x00A7) return 0x15;  // section sign, among the code page's symbols
+  if (codePoint == 0x00B6) return 0x14;  // pilcrow
+  for (size_t i = 0; i < kHighCodePage.size(); ++i) {
+    if (kHighCodePage[i] == codePoint) return static_cast<uint8_t>(0x80 + i);
+  }
+  return 0;
+}
+
+uint32_t firstCodePoint(const char* utf8) {
+  if (utf8 == nullptr) return 0;
+  auto byte = [utf8](int i) { return static_cast<uint8_t>(utf8[i]); };
+  uint8_t lead = byte(0);
+  int length;
+  uint32_t value;
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;  // also stops at the terminating zero
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  return value;
+}
+
+uint8_t KeyTranslator::shiftBits(uint16_t sdlMod) const {
+  uint8_t bits = 0;
+  if (held_[SDL_SCANCODE_LSHIFT]) bits |= console::SHIFT_LEFT;
+  if (held_[SDL_SCANCODE_RSHIFT]) bits |= console::SHIFT_RIGHT;
+  if (held_[SDL_SCANCODE_LCTRL] || held_[SDL_SCANCODE_RCTRL]) bits |= console::CTRL;
+  if (held_[SDL_SCANCODE_LALT] || held_[SDL_SCANCODE_RALT]) bits |= console::ALT;
+  if (sdlMod & KMOD_NUM) bits |= console::NUM_LOCK;
+  if (sdlMod & KMOD_CAPS) bits |= console::CAPS_LOCK;
+  if (sdlMod & KMOD_SCROLL) bits |= console::SCROLL_LOCK;
+  return bits;
+}
+
+uint8_t KeyTranslator::characterFor(const KeyInput& input, uint8_t shift) const {
+  const bool shifted = (shift & console::SHIFT) != 0;
+  const bool ctrl = (shift & console::CTRL) != 0;
+  const bool altGr = rightAltIsAltGr_ && held_[SDL_SCANCODE_RALT];
+  const bool alt = held_[SDL_SCANCODE_LALT] || (held_[SDL_SCANCODE_RALT] && !rightAltIsAltGr_);
+
+  switch (input.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return ctrl ? 10 : alt ? 0 : 13;
+    case SDL_SCANCODE_ESCAPE:
+      return alt ? 0 : 27;
+    case SDL_SCANCODE_BACKSPACE:
+      return ctrl ? 127 : alt ? 0 : 8;
+    case SDL_SCANCODE_TAB:
+      return shifted || ctrl || alt ? 0 : 9;
+    case SDL_SCANCODE_SPACE:
+      return ' ';
+    case SDL_SCANCODE_KP_DIVIDE:
+      return ctrl || alt ? 0 : '/';
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return ctrl || alt ? 0 : '*';
+    case SDL_SCANCODE_KP_MINUS:
+      return ctrl || alt ? 0 : '-';
+    case SDL_SCANCODE_KP_PLUS:
+      return ctrl || alt ? 0 : '+';
+    default:
+      break;
+  }
+  if (auto digit = keypadDigit(input.scancode)) {
+    // NumLock makes the keypad type digits; Shift inverts it for the time it is held.
+    const bool typesDigits = ((shift & console::NUM_LOCK) != 0) != shifted;
+    if (ctrl || alt || !typesDigits) return 0;
+    if (input.scancode == SDL_SCANCODE_KP_PERIOD && input.text != 0) {
+      return characterFromUnicode(input.text);  // a layout's decimal comma
+    }
+    return *digit;
+  }
+
+  const SDL_Keycode key = input.layoutKey;
+  const bool typing = (key >= 32 && key < SDLK_SCANCODE_MASK) || input.text != 0;
+  if (!typing) return 0;  // function, cursor, editing and modifier keys
+  if (ctrl) return controlCharacter(key);
+  if (alt) return 0;
+  if (input.text != 0) return characterFromUnicode(input.text);
+  if (altGr) return 0;
+
+  // The layout typed nothing (say, a synthetic event): letters follow Shift and CapsLock, the
+  // other keys Shift.
+  const bool upper = shifted != ((shift & console::CAPS_LOCK) != 0);
+  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(upper ? key - 32 : key);
+  if (key < 127) return shifted ? usShifted(key) : static_cast<uint8_t>(key);
+  // A letter of Latin-1 beyond ASCII (a national layout's own key).
+  if (key >= 0xE0 && key <= 0xFE && key != 0xF7 && upper) {
+    return characterFromUnicode(static_cast<uint32_t>(key - 32));
+  }
+  return characterFromUnicode(static_cast<uint32_t>(key));
+}
+
+Translation KeyTranslator::translate(const KeyInput& input) {
+  Translation result;
+  const SDL_Scancode sc = input.scancode;
+  if (sc <= SDL_SCANCODE_UNKNOWN || sc >= SDL_NUM_SCANCODES) return result;
+  std::optional<PcKey> pc = pcKeyFor(sc);
+  if (!pc) return result;
+
+  if (!input.pressed) {
+    if (swallowed_[sc]) {
+      swallowed_[sc] = false;
+      return result;
+    }
+    if (!held_[sc]) return result;  // a release we never saw pressed (or already released)
+    held_[sc] = false;
+    const PcKey as = pressedAs_[sc];
+    result.event = KeyEvent{as.scanCode, as.e0, true, shiftBits(input.sdlMod), 0};
+    return result;
+  }
+
+  if (swallowed_[sc]) return result;  // auto-repeat of the hot key
+  const bool wasHeld = held_[sc];
+  const bool altHeld = held_[SDL_SCANCODE_LALT] || held_[SDL_SCANCODE_RALT];
+  if (sc == SDL_SCANCODE_RETURN && altHeld && !wasHeld) {
+    swallowed_[sc] = true;
+    result.toggleFullscreen = true;
+    return result;
+  }
+
+  PcKey as = *pc;
+  if (wasHeld) {
+    as = pressedAs_[sc];  // auto-repeat sends the code of the first press
+  } else {
+    const bool ctrlHeld = held_[SDL_SCANCODE_LCTRL] || held_[SDL_SCANCODE_RCTRL];
+    if (sc == SDL_SCANCODE_PAUSE && ctrlHeld) as = extended(0x46);    // Break
+    if (sc == SDL_SCANCODE_PRINTSCREEN && altHeld) as = plain(0x54);  // SysRq
+  }
+  held_[sc] = true;
+  pressedAs_[sc] = as;
+
+  uint8_t shift = shiftBits(input.sdlMod);
+  // The Pause key arrives as Ctrl with NumLock, which is what pauses a PC.
+  if (sc == SDL_SCANCODE_PAUSE && !as.e0) shift |= console::CTRL;
+  const uint8_t character = sc == SDL_SCANCODE_PAUSE ? 0 : characterFor(input, shift);
+  result.event = KeyEvent{as.scanCode, as.e0, false, shift, character};
+  return result;
+}
+
+std::vector<KeyEvent> KeyTranslator::releaseAll(uint16_t sdlMod) {
+  std::vector<KeyEvent> releases;
+  swallowed_.reset();
+  // Ordinary keys first, the modifiers last, so each release carries the state that holds
+  // while it happens.
+  auto isModifier = [](int sc) {
+    return sc == SDL_SCANCODE_LSHIFT || sc == SDL_SCANCODE_RSHIFT || sc == SDL_SCANCODE_LCTRL ||
+           sc == SDL_SCANCODE_RCTRL || sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+      if (!held_[sc] || isModifier(sc) != (pass == 1)) continue;
+      held_[sc] = false;
+      const PcKey as = pressedAs_[sc];
+      releases.push_back(KeyEvent{as.scanCode, as.e0, true, shiftBits(sdlMod), 0});
+    }
+  }
+  return releases;
+}
+
+}  // namespace zept::host::sdl

@@ -1,0 +1,78 @@
+// How the SDL host's key events become PC key events. The host always presents a 101/102-key
+// keyboard: every SDL scancode of such a keyboard has its set-1 make code, the separate cursor
+// and editing block (and keypad Enter and /, the right Ctrl and Alt, PrtSc) announced by E0,
+// the numeric keypad without it. The translator tracks which keys are held, builds the shift
+// state after each event, works out the character the user's layout gives, passes auto-repeat
+// on as further presses, releases every held key on request (focus lost) and recognises the
+// host's own hot key, Alt+Enter, which never reaches the console.
+#pragma once
+
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "console/key_event.h"
+
+namespace zept::host::sdl {
+
+struct PcKey {
+  uint8_t scanCode = 0;
+  bool e0 = false;
+  friend bool operator==(const PcKey&, const PcKey&) = default;
+};
+
+// The PC key at the place of an SDL scancode, without regard to modifiers; nothing for keys
+// a 101/102-key keyboard does not have.
+std::optional<PcKey> pcKeyFor(SDL_Scancode scancode);
+
+// The console's character (the classic PC code page) for a Unicode code point; 0 when the
+// code page has none. 32..126 map to themselves.
+uint8_t characterFromUnicode(uint32_t codePoint);
+
+// Decodes the first code point of a UTF-8 text; 0 for an empty or malformed text.
+uint32_t firstCodePoint(const char* utf8);
+
+// One key event as SDL reports it, with what the layout says about it.
+struct KeyInput {
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  bool pressed = true;                   // false: released
+  bool repeat = false;                   // an auto-repeated press
+  SDL_Keycode layoutKey = SDLK_UNKNOWN;  // the layout's key at this place, unshifted
+  uint16_t sdlMod = 0;                   // SDL's modifier state after the event (locks are read)
+  uint32_t text = 0;                     // code point the layout typed with this press, 0 if none
+};
+
+struct Translation {
+  std::optional<console::KeyEvent> event;  // what the console receives, if anything
+  bool toggleFullscreen = false;           // the host's hot key was pressed
+};
+
+class KeyTranslator {
+ public:
+  // The layout's right Alt is AltGr (it selects the keys' third level) rather than an Alt.
+  void setRightAltIsAltGr(bool altGr) { rightAltIsAltGr_ = altGr; }
+
+  Translation translate(const KeyInput& input);
+
+  // Releases of all keys still held, as the console should see them when the window loses
+  // the keyboard; the translator then holds nothing.
+  std::vector<console::KeyEvent> releaseAll(uint16_t sdlMod);
+
+  bool held(SDL_Scancode scancode) const { return held_[scancode]; }
+
+ private:
+  uint8_t shiftBits(uint16_t sdlMod) const;
+  uint8_t characterFor(const KeyInput& input, uint8_t shift) const;
+
+  std::bitset<SDL_NUM_SCANCODES> held_;
+  std::bitset<SDL_NUM_SCANCODES> swallowed_;          // pressed as the hot key: its release is ours
+  std::array<PcKey, SDL_NUM_SCANCODES> pressedAs_{};  // the code a held key was pressed as
+  bool rightAltIsAltGr_ = false;
+};
+
+}  // namespace zept::host::sdl
