@@ -1,13 +1,23 @@
 // The keyboard: the key interceptor, key traps and their handlers, the record stack, the key
 // buffer and readKey.
+//
+// A press of an enabled trap's key is caught at once and never reaches the key buffer; its
+// handler runs inside a later pollEvents, as a subroutine of the step that polled, with its
+// trap suspended until it returns. Every other key goes into a PC-style key buffer of 15 keys
+// as the PC rules translate it (a US layout, or the character the host's layout gives).
+// Ctrl+NumLock pauses the program until a further key, Ctrl+PrtSc switches printer echo.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/key_event.h"
+#include "console/key_traps.h"
+#include "console/machine.h"
+#include "console/return_records.h"
 
 namespace zept::console {
 
@@ -21,6 +31,57 @@ struct BufferedKey {
   bool e0 = false;
 };
 
+// Codes that keys without a character carry in BufferedKey::scanCode (with character 0).
+// Keys with a character carry the scan code of their key (or 0 for an Alt+keypad entry).
+namespace key_code {
+inline constexpr uint8_t BREAK = 0x00;  // Ctrl+Break (Ctrl+ScrollLock, Ctrl+Pause)
+inline constexpr uint8_t CTRL_2 = 0x03;
+inline constexpr uint8_t SHIFT_TAB = 0x0F;
+inline constexpr uint8_t F1 = 0x3B;  // ..F10 0x44; with Shift 0x54.., Ctrl 0x5E.., Alt 0x68..
+inline constexpr uint8_t F10 = 0x44;
+inline constexpr uint8_t HOME = 0x47;
+inline constexpr uint8_t UP = 0x48;
+inline constexpr uint8_t PAGE_UP = 0x49;
+inline constexpr uint8_t LEFT = 0x4B;
+inline constexpr uint8_t KEYPAD_CENTRE = 0x4C;
+inline constexpr uint8_t RIGHT = 0x4D;
+inline constexpr uint8_t END = 0x4F;
+inline constexpr uint8_t DOWN = 0x50;
+inline constexpr uint8_t PAGE_DOWN = 0x51;
+inline constexpr uint8_t INS = 0x52;
+inline constexpr uint8_t DEL = 0x53;
+inline constexpr uint8_t SHIFT_F1 = 0x54;
+inline constexpr uint8_t CTRL_F1 = 0x5E;
+inline constexpr uint8_t ALT_F1 = 0x68;
+inline constexpr uint8_t ALT_F10 = 0x71;
+inline constexpr uint8_t CTRL_PRTSC = 0x72;
+inline constexpr uint8_t CTRL_LEFT = 0x73;
+inline constexpr uint8_t CTRL_RIGHT = 0x74;
+inline constexpr uint8_t CTRL_END = 0x75;
+inline constexpr uint8_t CTRL_PAGE_DOWN = 0x76;
+inline constexpr uint8_t CTRL_HOME = 0x77;
+inline constexpr uint8_t ALT_1 = 0x78;  // ..Alt+0 0x81, Alt+- 0x82, Alt+= 0x83
+inline constexpr uint8_t ALT_EQUALS = 0x83;
+inline constexpr uint8_t CTRL_PAGE_UP = 0x84;
+inline constexpr uint8_t F11 = 0x85;
+inline constexpr uint8_t F12 = 0x86;  // Shift 0x87/0x88, Ctrl 0x89/0x8A, Alt 0x8B/0x8C
+inline constexpr uint8_t ALT_F12 = 0x8C;
+inline constexpr uint8_t CTRL_UP = 0x8D;
+inline constexpr uint8_t CTRL_DOWN = 0x91;
+}  // namespace key_code
+
+inline constexpr int KEY_BUFFER_CAPACITY = 15;
+
+// The key a press puts into the key buffer by the PC rules, nullopt when it puts none
+// (modifier and lock keys, Print Screen, releases). Printable characters come from
+// event.character when the host gives one and neither Ctrl nor Alt is held; everything else
+// follows the US layout. Alt+keypad entry and Ctrl+Break are the keyboard's, not this.
+std::optional<BufferedKey> translateKeyPress(const KeyEvent& event);
+
+// What readKey returns for a buffered key: its character, or a zero character and its code
+// for the keys that report one; nullopt for a key that readKey drops.
+std::optional<std::string> keyText(const BufferedKey& key);
+
 class Keyboard : public KeySink {
  public:
   explicit Keyboard(Console& console);
@@ -31,15 +92,24 @@ class Keyboard : public KeySink {
   std::string readKey();
   void enableKeyTrap(int16_t n, const Where& where);
   void setKeyTrapHandler(int16_t n, Routine handler, const Where& where);
-  void pollEvents(const Where& where);
+  // A poll point. When nothing was caught and no handler is due it returns after one flag
+  // test and one queue test.
+  void pollEvents(const Where& where) {
+    machine_.charge(Cost::POLL);
+    if (!machine_.attention() && traps_.queue().empty()) return;
+    pollDue(where);
+  }
   void callSubroutine(Routine routine, const Where& where);
   void returnFromSubroutine(const Where& where);
   // For continueAt: release the newest record of the current activation; when it is a
-  // dispatch record, the activation before it becomes current again.
+  // dispatch record, the activation before it becomes current again. The trap of a released
+  // dispatch record stays suspended until enableKeyTrap.
   void releaseEnteringRecord();
 
-  // The collection step of pollEvents alone, with the host pumped when due. Every pass of
-  // every console wait runs it.
+  // The collection step of pollEvents alone, with the host pumped when due (and the
+  // Ctrl+NumLock pause held here). When the host asks the program to end, it throws
+  // ProgramEndRequest unless the end sequence has begun. Every pass of every console wait
+  // runs it.
   void collect();
   // One pass of a console wait: machine time runs on by one sound tick, then collect().
   void waitPass();
@@ -48,16 +118,46 @@ class Keyboard : public KeySink {
   bool printerEcho() const;
 
   // The next key from the key buffer (or the next byte of redirected input), without waiting.
+  // Keys that readKey drops are returned too. At the end of redirected input: nullopt, and
+  // inputEnded() is true from then on.
   std::optional<BufferedKey> takeKey();
+  bool inputEnded() const { return inputEnded_; }
   void discardKeys();
-  // The key pause's wait: one key, not echoed; keys caught by traps do not end it.
+  // The key pause's wait: one key, not echoed; keys caught by traps do not end it, and no
+  // handler runs. Returns early when the host asks the program to end.
   void waitForKey();
 
   // Shut-down step: the key interceptor is taken away.
   void shutDown();
 
+  // State, for tests and diagnostics.
+  const KeyTraps& traps() const { return traps_; }
+  const ReturnRecords& records() const { return records_; }
+  bool paused() const { return paused_; }
+  int bufferedKeys() const { return bufferCount_; }
+
  private:
+  void pollDue(const Where& where);
+  void bufferKey(const BufferedKey& key);
+  std::optional<BufferedKey> popKey();
+  // Handles the host's request to end the program.
+  void hostEnded();
+
   Console& console_;
+  Machine& machine_;
+  KeyTraps traps_;
+  ReturnRecords records_;
+  std::array<BufferedKey, KEY_BUFFER_CAPACITY> buffer_{};
+  int bufferHead_ = 0;
+  int bufferCount_ = 0;
+  bool printerEcho_ = false;
+  bool paused_ = false;
+  bool shutDown_ = false;
+  bool hostEnded_ = false;
+  bool inputEnded_ = false;
+  // Alt+keypad entry: the code typed on the keypad while Alt is held.
+  bool altEntry_ = false;
+  uint8_t altValue_ = 0;
 };
 
 }  // namespace zept::console
