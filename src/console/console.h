@@ -55,6 +55,12 @@ void playMusic(std::string_view music, Where where = Where::current());
 // Queue one tone of frequencyHz (0: silence) for durationClockTicks clock ticks (22 units
 // each); a duration of 0 stops all sound at once.
 void playTone(int16_t frequencyHz, float durationClockTicks, Where where = Where::current());
+// Music variables for references in music strings: "X" followed by a variable's name and ";"
+// plays the commands of a string variable, "=" followed by a name and ";" stands for a number
+// variable's value rounded to an integer. A name is a letter followed by letters, digits, "_"
+// or "$", without regard to case ("XTUNE;", "o=oct;"). An invalid name: "Illegal function call".
+void setMusicVariable(std::string_view name, std::string value, Where where = Where::current());
+void setMusicVariable(std::string_view name, double value, Where where = Where::current());
 
 // --- Clock and random numbers -------------------------------------------------------------
 float secondsSinceMidnight();
