@@ -20,12 +20,12 @@
 //   inverts NumLock on the keypad), whether or not Ctrl or Alt is held; 0 for keys that give
 //   no printable character (Enter, Esc, Tab, Backspace, function, cursor and lock keys) and
 //   for every release.
-// - PrtSc is E0 37h. Ctrl+Pause is Break: E0 46h. Pause itself is the E1 1D 45 sequence,
-//   which a PC keyboard sends as a Ctrl press followed by NumLock, with no release of its own
-//   until the key comes up: it is given as a Ctrl (1Dh) press and a NumLock (45h) press with
-//   the Ctrl bit set (toggling no lock), and its release as the NumLock and Ctrl releases, the
-//   Ctrl bit back to what the held modifiers say. The fake shift codes (E0 2A) that a real
-//   keyboard wraps around cursor-block keys are not sent.
+// - PrtSc is E0 37h. The Pause key sends its whole sequence when it goes down and nothing
+//   when it comes up, as a PC keyboard does: E1 1D 45 E1 9D C5, which reads as Ctrl and
+//   NumLock pressed and released, is given as a Ctrl (1Dh) press and a NumLock (45h) press,
+//   both with the Ctrl bit set (no lock toggles), then their releases with the Ctrl bit back
+//   to what the held modifiers say. With Ctrl held it is Break: E0 46h pressed and released.
+// - The fake shift codes (E0 2A) a real keyboard wraps around cursor-block keys are not sent.
 #pragma once
 
 #include <cstdint>
