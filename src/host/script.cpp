@@ -1,0 +1,281 @@
+#include "host/script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "host/screenshot.h"
+
+namespace zept::host {
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr uint64_t kMaxWholeSeconds = 1'000'000'000;  // far beyond any run, far from overflow
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+class LineReader {
+ public:
+  explicit LineReader(std::string_view line) : line_(line) {}
+
+  void skipBlanks() {
+    while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
+  }
+  bool atEnd() {
+    skipBlanks();
+    return pos_ == line_.size();
+  }
+  // At the end, or at a comment.
+  bool atEndOrComment() { return atEnd() || line_[pos_] == '#'; }
+  char peek() const { return pos_ < line_.size() ? line_[pos_] : '\0'; }
+
+  std::string_view word() {
+    skipBlanks();
+    size_t start = pos_;
+    while (pos_ < line_.size() && !isBlank(line_[pos_])) ++pos_;
+    return line_.substr(start, pos_ - start);
+  }
+
+  // A double-quoted text with the escapes \n \t \" \\; the reader stands on the opening quote.
+  std::optional<std::string> quoted(std::string& error) {
+    std::string text;
+    ++pos_;
+    while (pos_ < line_.size()) {
+      char c = line_[pos_++];
+      if (c == '"') return text;
+      if (c != '\\') {
+        text.push_back(c);
+        continue;
+      }
+      if (pos_ == line_.size()) break;
+      char e = line_[pos_++];
+      switch (e) {
+        case 'n':
+          text.push_back('\n');
+          break;
+        case 't':
+          text.push_back('\t');
+          break;
+        case '"':
+          text.push_back('"');
+          break;
+        case '\\':
+          text.push_back('\\');
+          break;
+        default:
+          error = std::string("unknown escape '\\") + e + "' (use \\n, \\t, \\\" or \\\\)";
+          return std::nullopt;
+      }
+    }
+    error = "missing closing '\"'";
+    return std::nullopt;
+  }
+
+ private:
+  std::string_view line_;
+  size_t pos_ = 0;
+};
+
+// Seconds with up to nine decimals, as exact nanoseconds.
+std::optional<uint64_t> parseSeconds(std::string_view text) {
+  size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (fraction.size() > 9) return std::nullopt;
+  uint64_t seconds = 0;
+  for (char c : whole) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
+    if (seconds > kMaxWholeSeconds) return std::nullopt;
+  }
+  uint64_t ns = 0;
+  uint64_t unit = kNsPerSecond;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') return std::nullopt;
+    unit /= 10;
+    ns += static_cast<uint64_t>(c - '0') * unit;
+  }
+  return seconds * kNsPerSecond + ns;
+}
+
+std::string formatSeconds(uint64_t ns) {
+  std::ostringstream out;
+  out << ns / kNsPerSecond;
+  if (uint64_t rest = ns % kNsPerSecond; rest != 0) {
+    std::string digits = std::to_string(rest);
+    digits.insert(0, 9 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    out << '.' << digits;
+  }
+  return out.str();
+}
+
+struct ParseError {
+  std::string message;
+};
+
+void addTap(std::vector<ScriptAction>& actions, uint64_t atNs, const std::string& key, int line) {
+  actions.push_back({ScriptAction::Kind::PRESS, atNs, key, line});
+  actions.push_back({ScriptAction::Kind::RELEASE, atNs + TAP_NS, key, line});
+}
+
+// Parses one line into actions; returns the line's time (or previousNs for a blank line).
+uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
+                   std::vector<ScriptAction>& actions) {
+  LineReader reader(text);
+  if (reader.atEndOrComment()) return previousNs;
+
+  std::string_view timeWord = reader.word();
+  bool relative = timeWord.starts_with('+');
+  auto seconds = parseSeconds(relative ? timeWord.substr(1) : timeWord);
+  if (!seconds) {
+    throw ParseError{"'" + std::string(timeWord) +
+                     "' is not a time (seconds such as 12.5, or +0.25 after the previous line)"};
+  }
+  uint64_t atNs = relative ? previousNs + *seconds : *seconds;
+  if (atNs < previousNs) {
+    throw ParseError{"time " + std::string(timeWord) + " is before the previous line's time " +
+                     formatSeconds(previousNs)};
+  }
+
+  if (reader.atEndOrComment()) throw ParseError{"an action must follow the time"};
+  std::string verb(reader.word());
+  std::string error;
+  if (verb == "press" || verb == "release" || verb == "tap") {
+    if (reader.atEnd()) throw ParseError{verb + " needs a key name"};
+    std::string key(reader.word());
+    if (!VirtualKeyboard::isKeyName(key)) throw ParseError{"unknown key name '" + key + "'"};
+    if (verb == "press") {
+      actions.push_back({ScriptAction::Kind::PRESS, atNs, key, line});
+    } else if (verb == "release") {
+      actions.push_back({ScriptAction::Kind::RELEASE, atNs, key, line});
+    } else {
+      addTap(actions, atNs, key, line);
+    }
+  } else if (verb == "type") {
+    if (reader.atEnd() || reader.peek() != '"') throw ParseError{"type needs a \"quoted text\""};
+    auto typed = reader.quoted(error);
+    if (!typed) throw ParseError{error};
+    uint64_t keyNs = atNs;
+    for (char c : *typed) {
+      std::string key = VirtualKeyboard::keyNameForCharacter(c);
+      if (key.empty()) {
+        std::ostringstream message;
+        message << "no key types the character with code " << int(static_cast<unsigned char>(c));
+        throw ParseError{message.str()};
+      }
+      addTap(actions, keyNs, key, line);
+      keyNs += TAP_NS;
+    }
+  } else if (verb == "shot") {
+    if (reader.atEndOrComment()) throw ParseError{"shot needs a file name (.png or .txt)"};
+    std::string path;
+    if (reader.peek() == '"') {
+      auto quoted = reader.quoted(error);
+      if (!quoted) throw ParseError{error};
+      path = *quoted;
+    } else {
+      path = reader.word();
+    }
+    if (!shotFormatOf(path)) {
+      throw ParseError{"screenshot '" + path + "' must end in .png or .txt"};
+    }
+    actions.push_back({ScriptAction::Kind::SHOT, atNs, path, line});
+  } else {
+    throw ParseError{"unknown action '" + verb + "' (press, release, tap, type or shot)"};
+  }
+
+  if (!reader.atEndOrComment()) {
+    throw ParseError{"unexpected '" + std::string(reader.word()) + "' after the action"};
+  }
+  return atNs;
+}
+
+}  // namespace
+
+ScriptParse parseScript(std::string_view text, std::string_view fileName) {
+  ScriptParse parsed;
+  parsed.script.path = fileName;
+  std::vector<ScriptAction>& actions = parsed.script.actions;
+  uint64_t previousNs = 0;
+  int line = 0;
+  while (!text.empty() || line == 0) {
+    ++line;
+    size_t end = text.find('\n');
+    std::string_view lineText = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    try {
+      previousNs = parseLine(lineText, line, previousNs, actions);
+    } catch (const ParseError& error) {
+      parsed.error = std::string(fileName) + ":" + std::to_string(line) + ": " + error.message;
+      actions.clear();
+      return parsed;
+    }
+  }
+  std::stable_sort(
+      actions.begin(), actions.end(),
+      [](const ScriptAction& a, const ScriptAction& b) { return a.timeNs < b.timeNs; });
+  return parsed;
+}
+
+ScriptParse loadScript(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    ScriptParse parsed;
+    parsed.error = "cannot read script " + path + ": " + std::strerror(errno);
+    return parsed;
+  }
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad()) {
+    ScriptParse parsed;
+    parsed.error = "cannot read script " + path + ": read error";
+    return parsed;
+  }
+  return parseScript(contents.str(), path);
+}
+
+ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {
+  for (const ScriptAction& action : script_.actions) {
+    if (action.kind == ScriptAction::Kind::SHOT &&
+        shotFormatOf(action.argument) == ShotFormat::PNG) {
+      ++pngShotsLeft_;
+    }
+  }
+}
+
+uint64_t ScriptPlayer::nextActionNs() const {
+  return next_ < script_.actions.size() ? script_.actions[next_].timeNs
+                                        : std::numeric_limits<uint64_t>::max();
+}
+
+void ScriptPlayer::runDue(uint64_t machineNs, console::KeySink& keys, const ShotTaker& takeShot) {
+  while (next_ < script_.actions.size() && script_.actions[next_].timeNs <= machineNs) {
+    const ScriptAction& action = script_.actions[next_++];
+    switch (action.kind) {
+      case ScriptAction::Kind::PRESS:
+        for (const console::KeyEvent& event : keyboard_.press(action.argument)) {
+          keys.keyEvent(event);
+        }
+        break;
+      case ScriptAction::Kind::RELEASE:
+        for (const console::KeyEvent& event : keyboard_.release(action.argument)) {
+          keys.keyEvent(event);
+        }
+        break;
+      case ScriptAction::Kind::SHOT:
+        if (shotFormatOf(action.argument) == ShotFormat::PNG) --pngShotsLeft_;
+        takeShot(action);
+        break;
+    }
+  }
+}
+
+}  // namespace zept::host

@@ -1,0 +1,214 @@
+#include "host/script.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace zept::host {
+namespace {
+
+using Kind = ScriptAction::Kind;
+constexpr uint64_t MS = 1'000'000;
+
+struct Expected {
+  Kind kind;
+  uint64_t timeNs;
+  const char* argument;
+};
+
+void expectActions(const Script& script, const std::vector<Expected>& expected) {
+  ASSERT_EQ(script.actions.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ScriptAction& a = script.actions[i];
+    EXPECT_EQ(a.kind, expected[i].kind) << "action " << i;
+    EXPECT_EQ(a.timeNs, expected[i].timeNs) << "action " << i;
+    EXPECT_EQ(a.argument, expected[i].argument) << "action " << i;
+  }
+}
+
+Script parseOk(std::string_view text) {
+  ScriptParse parsed = parseScript(text, "s");
+  EXPECT_EQ(parsed.error, "");
+  return parsed.script;
+}
+
+TEST(Script, TheDocumentedExample) {
+  Script script = parseOk(
+      "# the title page, then a move\n"
+      "12.0  tap Space          # press, release 0.05 s later\n"
+      "+1.0  press F5\n"
+      "+0.1  release F5\n"
+      "\n"
+      "+0.5  type \"yes\\n\"      # one tap per character\n"
+      "+0.2  shot title.png\n"
+      "+0.0  shot screen.txt    # exact dump\n");
+  expectActions(script, {
+                            {Kind::PRESS, 12000 * MS, "Space"},
+                            {Kind::RELEASE, 12050 * MS, "Space"},
+                            {Kind::PRESS, 13000 * MS, "F5"},
+                            {Kind::RELEASE, 13100 * MS, "F5"},
+                            {Kind::PRESS, 13600 * MS, "y"},
+                            {Kind::RELEASE, 13650 * MS, "y"},
+                            {Kind::PRESS, 13650 * MS, "e"},
+                            {Kind::RELEASE, 13700 * MS, "e"},
+                            {Kind::PRESS, 13700 * MS, "s"},
+                            {Kind::RELEASE, 13750 * MS, "s"},
+                            {Kind::PRESS, 13750 * MS, "Enter"},
+                            // The shots at 13.8 come before the Enter release at 13.8: the
+                            // release was written on an earlier line, but equal times keep
+                            // the order in which the actions were made.
+                            {Kind::RELEASE, 13800 * MS, "Enter"},
+                            {Kind::SHOT, 13800 * MS, "title.png"},
+                            {Kind::SHOT, 13800 * MS, "screen.txt"},
+                        });
+  EXPECT_EQ(script.actions[0].line, 2);
+  EXPECT_EQ(script.actions.back().line, 8);
+}
+
+TEST(Script, TimesAreExactAndRelativeToThePreviousLine) {
+  Script script = parseOk(
+      "0.000000001 press a\n"
+      "+.5 release a\n"
+      "3 press b\r\n"
+      "+0 release b\n"
+      "+0.123456789 tap c\n");
+  expectActions(script, {
+                            {Kind::PRESS, 1, "a"},
+                            {Kind::RELEASE, 500 * MS + 1, "a"},
+                            {Kind::PRESS, 3000 * MS, "b"},
+                            {Kind::RELEASE, 3000 * MS, "b"},
+                            {Kind::PRESS, 3'123'456'789, "c"},
+                            {Kind::RELEASE, 3'173'456'789, "c"},
+                        });
+}
+
+TEST(Script, ActionsOfOverlappingLinesInterleaveByTime) {
+  // A tap's release falls after the next line's press; typed keys follow one another.
+  Script script = parseOk(
+      "1.0 tap Shift+F1\n"
+      "+0.01 press F5\n"
+      "+0.01 type \"a\\t\\\"\\\\\"\n");
+  expectActions(script, {
+                            {Kind::PRESS, 1000 * MS, "Shift+F1"},
+                            {Kind::PRESS, 1010 * MS, "F5"},
+                            {Kind::PRESS, 1020 * MS, "a"},
+                            {Kind::RELEASE, 1050 * MS, "Shift+F1"},
+                            {Kind::RELEASE, 1070 * MS, "a"},
+                            {Kind::PRESS, 1070 * MS, "Tab"},
+                            {Kind::RELEASE, 1120 * MS, "Tab"},
+                            {Kind::PRESS, 1120 * MS, "\""},
+                            {Kind::RELEASE, 1170 * MS, "\""},
+                            {Kind::PRESS, 1170 * MS, "\\"},
+                            {Kind::RELEASE, 1220 * MS, "\\"},
+                        });
+}
+
+TEST(Script, PunctuationKeysQuotedPathsAndComments) {
+  Script script = parseOk(
+      "   \t  \n"
+      "#1.0 press a\n"
+      "1 tap #\n"
+      "1 press Ctrl+NumLock   #pause\n"
+      "1 shot \"my shot.png\"\n"
+      "1 type \"# not a comment\"  # a comment\n");
+  // The tap's two actions, the press, the shot, and a tap for each of the 15 typed characters.
+  ASSERT_EQ(script.actions.size(), 4u + 2 * 15);
+  EXPECT_EQ(script.actions[0].argument, "#");
+  EXPECT_EQ(script.actions[1].argument, "Ctrl+NumLock");
+  EXPECT_EQ(script.actions[2].argument, "my shot.png");
+  EXPECT_EQ(script.actions[3].argument, "#");
+  EXPECT_EQ(script.actions[3].timeNs, 1000 * MS);
+  EXPECT_EQ(script.actions.back().argument, "t");
+}
+
+TEST(Script, EmptyScriptsHaveNoActions) {
+  EXPECT_TRUE(parseOk("").actions.empty());
+  EXPECT_TRUE(parseOk("# nothing\n\n").actions.empty());
+  EXPECT_TRUE(parseOk("1 type \"\"\n").actions.empty());
+}
+
+TEST(Script, MalformedLinesNameFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* error;  // the whole message, or its start
+  } cases[] = {
+      {"soon press a\n", "s:1: 'soon' is not a time"},
+      {"1.0 press a\n-1 press b\n", "s:2: '-1' is not a time"},
+      {"1.5e3 press a\n", "s:1: '1.5e3' is not a time"},
+      {"1.0000000001 press a\n", "s:1: '1.0000000001' is not a time"},
+      {"+ press a\n", "s:1: '+' is not a time"},
+      {"5 press a\n\n4.5 press b\n", "s:3: time 4.5 is before the previous line's time 5"},
+      {"2.25 press a\n# x\n1 press b\n", "s:3: time 1 is before the previous line's time 2.25"},
+      {"1.0\n", "s:1: an action must follow the time"},
+      {"1.0 # no action\n", "s:1: an action must follow the time"},
+      {"1.0 hit a\n", "s:1: unknown action 'hit'"},
+      {"1.0 press\n", "s:1: press needs a key name"},
+      {"1.0 tap Spacebar\n", "s:1: unknown key name 'Spacebar'"},
+      {"1.0 release Hyper+a\n", "s:1: unknown key name 'Hyper+a'"},
+      {"1.0 press a b\n", "s:1: unexpected 'b' after the action"},
+      {"1.0 type yes\n", "s:1: type needs a \"quoted text\""},
+      {"1.0 type \"yes\n", "s:1: missing closing '\"'"},
+      {"1.0 type \"y\\q\"\n", "s:1: unknown escape '\\q'"},
+      {"1.0 type \"caf\xc3\xa9\"\n", "s:1: no key types the character with code 195"},
+      {"1.0 type \"a\" \"b\"\n", "s:1: unexpected '\"b\"' after the action"},
+      {"1.0 shot\n", "s:1: shot needs a file name"},
+      {"1.0 shot picture.bmp\n", "s:1: screenshot 'picture.bmp' must end in .png or .txt"},
+      {"1.0 shot .png\n", "s:1: screenshot '.png' must end in .png or .txt"},
+  };
+  for (const Case& c : cases) {
+    ScriptParse parsed = parseScript(c.text, "s");
+    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << c.text << " gave: " << parsed.error;
+    EXPECT_TRUE(parsed.script.actions.empty());
+  }
+}
+
+TEST(Script, LoadingAMissingFileSaysWhy) {
+  ScriptParse parsed = loadScript("/nonexistent/zept.script");
+  EXPECT_EQ(parsed.error, "cannot read script /nonexistent/zept.script: No such file or directory");
+}
+
+class RecordingSink : public console::KeySink {
+ public:
+  void keyEvent(const console::KeyEvent& event) override { events.push_back(event); }
+  std::vector<console::KeyEvent> events;
+};
+
+TEST(ScriptPlayer, CarriesOutActionsWhenTheirTimeHasCome) {
+  Script script = parseOk(
+      "0.5 tap a\n"
+      "1.0 shot one.png\n"
+      "1.0 shot two.txt\n"
+      "2.0 press Shift+b\n");
+  ScriptPlayer player(script);
+  RecordingSink sink;
+  std::vector<std::string> shots;
+  auto takeShot = [&](const ScriptAction& shot) { shots.push_back(shot.argument); };
+
+  EXPECT_EQ(player.nextActionNs(), 500 * MS);
+  EXPECT_TRUE(player.pngShotPending());
+  player.runDue(500 * MS - 1, sink, takeShot);
+  EXPECT_TRUE(sink.events.empty());
+
+  player.runDue(500 * MS, sink, takeShot);
+  ASSERT_EQ(sink.events.size(), 1u);
+  EXPECT_EQ(sink.events[0].scanCode, 0x1E);  // a
+  EXPECT_FALSE(sink.events[0].release);
+  EXPECT_EQ(player.nextActionNs(), 550 * MS);
+
+  // A late poll catches up on everything due, in order.
+  player.runDue(1500 * MS, sink, takeShot);
+  ASSERT_EQ(sink.events.size(), 2u);
+  EXPECT_TRUE(sink.events[1].release);
+  EXPECT_EQ(shots, (std::vector<std::string>{"one.png", "two.txt"}));
+  EXPECT_FALSE(player.pngShotPending());
+
+  player.runDue(2000 * MS, sink, takeShot);
+  ASSERT_EQ(sink.events.size(), 4u);  // Shift, then b with Shift held
+  EXPECT_EQ(sink.events[2].scanCode, 0x2A);
+  EXPECT_EQ(sink.events[3].scanCode, 0x30);
+  EXPECT_EQ(sink.events[3].character, 'B');
+  EXPECT_EQ(player.nextActionNs(), std::numeric_limits<uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace zept::host
