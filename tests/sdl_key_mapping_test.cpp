@@ -214,7 +214,7 @@ TEST(SdlKeyMapping, RightAltAsAltGrTypesTheLayoutsThirdLevel) {
   auto at = keys.press(SDL_SCANCODE_Q, '@');
   ASSERT_TRUE(at);
   EXPECT_EQ(at->character, '@');
-  EXPECT_TRUE(at->shift & console::ALT);  // the machine still sees its right Alt held
+  EXPECT_FALSE(at->shift & console::ALT) << "AltGr is the layout's shift, not an Alt";
   keys.release(SDL_SCANCODE_Q);
   EXPECT_EQ(keys.characterOf(SDL_SCANCODE_W), 0);  // nothing on that level
   keys.release(SDL_SCANCODE_RALT);

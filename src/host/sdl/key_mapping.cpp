@@ -387,7 +387,11 @@ uint8_t KeyTranslator::shiftBits(uint16_t sdlMod) const {
   if (held_[SDL_SCANCODE_LSHIFT]) bits |= console::SHIFT_LEFT;
   if (held_[SDL_SCANCODE_RSHIFT]) bits |= console::SHIFT_RIGHT;
   if (held_[SDL_SCANCODE_LCTRL] || held_[SDL_SCANCODE_RCTRL]) bits |= console::CTRL;
-  if (held_[SDL_SCANCODE_LALT] || held_[SDL_SCANCODE_RALT]) bits |= console::ALT;
+  // A right Alt that works as AltGr is the layout's third-level shift, not an Alt: the
+  // console would otherwise read AltGr+Q as Alt+Q rather than the character it types.
+  if (held_[SDL_SCANCODE_LALT] || (held_[SDL_SCANCODE_RALT] && !rightAltIsAltGr_)) {
+    bits |= console::ALT;
+  }
   if (sdlMod & KMOD_NUM) bits |= console::NUM_LOCK;
   if (sdlMod & KMOD_CAPS) bits |= console::CAPS_LOCK;
   if (sdlMod & KMOD_SCROLL) bits |= console::SCROLL_LOCK;
