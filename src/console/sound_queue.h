@@ -16,6 +16,8 @@ struct SoundSegment {
   bool note = false;           // set on a note's sounding part, a rest, a pause or a tone
   uint16_t frequencyHz = 0;    // 37..32767, or 0 for silence
   uint16_t durationTicks = 1;  // 1..65535
+
+  bool operator==(const SoundSegment&) const = default;
 };
 
 // The counts a waiting caller reads, taken together.
