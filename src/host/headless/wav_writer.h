@@ -1,0 +1,39 @@
+// The WAV writer: 16-bit mono PCM streamed to a file as it is produced; the header's sizes are
+// patched in when the file is closed. A file that cannot be opened, written or closed gives a
+// clear reason naming the path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zept::host {
+
+class WavWriter {
+ public:
+  WavWriter() = default;
+  ~WavWriter();  // closes the file if still open (errors then go unreported)
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Create (or replace) the file and write a header; false with the reason in error.
+  bool open(const std::string& path, int sampleRateHz, std::string& error);
+  // Append samples. A failure is remembered and reported by close().
+  void write(const int16_t* samples, size_t count);
+  // Patch the header and close; false with the reason when anything failed.
+  bool close(std::string& error);
+
+  uint64_t samplesWritten() const { return samples_; }
+
+ private:
+  void fail(const char* what);
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string error_;
+  uint32_t sampleRateHz_ = 0;
+  uint64_t samples_ = 0;
+};
+
+}  // namespace zept::host
