@@ -14,8 +14,8 @@ TEST(Clock, ReadingCoversTheDay) {
   EXPECT_EQ(clockReading(23, 59, 59, 99), 86399.9921875f);
   EXPECT_EQ(clockReading(12, 0, 0, 50), 43200.5f);
   EXPECT_EQ(clockReading(0, 0, 1, 25), 1.25f);
-  // From 09:06:08 on, singles are 1/256 s apart: .01 s reads as 2/256 s.
-  EXPECT_EQ(clockReading(9, 6, 8, 1), 32768.0078125f);
+  // From 09:06:08 on, singles are 1/256 s apart: .01 s reads as 3/256 s.
+  EXPECT_EQ(clockReading(9, 6, 8, 1), 32768.01171875f);
 }
 
 class RandomTest : public test::ConsoleTest {
