@@ -290,10 +290,14 @@ TEST_F(KeyboardTest, PauseHoldsThePollPointWhileTrapKeysAreCaught) {
 
 TEST_F(KeyboardTest, RedirectedInputIsReadByteByByteUntilItsEnd) {
   host.inputConsole = false;
-  host.input = "q\r";
+  host.input = std::string("q\r\0", 3);
   tap(0x1E);  // the keyboard is not where keys come from now
   EXPECT_EQ(keyboard.readKey(), "q");
   EXPECT_EQ(keyboard.takeKey()->character, '\r');
+  std::optional<BufferedKey> zero = keyboard.takeKey();  // a zero byte is no Ctrl+Break
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_EQ(zero->character, 0);
+  EXPECT_NE(zero->scanCode, key_code::BREAK);
   EXPECT_FALSE(keyboard.inputEnded());
   EXPECT_FALSE(keyboard.takeKey().has_value());
   EXPECT_TRUE(keyboard.inputEnded());

@@ -397,7 +397,7 @@ std::optional<BufferedKey> Keyboard::takeKey() {
       inputEnded_ = true;
       return std::nullopt;
     }
-    return BufferedKey{static_cast<uint8_t>(byte), 0, 0, false};
+    return BufferedKey{static_cast<uint8_t>(byte), key_code::INPUT_BYTE, 0, false};
   }
   return popKey();
 }

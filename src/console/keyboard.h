@@ -68,6 +68,8 @@ inline constexpr uint8_t F12 = 0x86;  // Shift 0x87/0x88, Ctrl 0x89/0x8A, Alt 0x
 inline constexpr uint8_t ALT_F12 = 0x8C;
 inline constexpr uint8_t CTRL_UP = 0x8D;
 inline constexpr uint8_t CTRL_DOWN = 0x91;
+// A byte of redirected input comes from no key: it carries this code.
+inline constexpr uint8_t INPUT_BYTE = 0xFF;
 }  // namespace key_code
 
 inline constexpr int KEY_BUFFER_CAPACITY = 15;
