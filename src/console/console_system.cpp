@@ -23,6 +23,7 @@ Console::Console(host::Host& hostRef, ConsoleOptions options)
 }
 
 Console::~Console() {
+  host.detachSound();
   if (g_active == this) g_active = nullptr;
 }
 

@@ -47,6 +47,9 @@ class Host {
 
   // The console's sound player, driven by the host's tick source from now on.
   virtual void attachSound(SoundTicker& ticker) = 0;
+  // The sound player is going away: once this returns the host no longer drives it (an audio
+  // thread must not tick a destroyed player).
+  virtual void detachSound() {}
 
   // The standard streams of the process.
   virtual bool inputIsConsole() = 0;

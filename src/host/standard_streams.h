@@ -27,6 +27,8 @@ class StandardStreams {
   // Next byte of standard input, or -1 at its end (or on a read error). Blocks until a byte
   // arrives.
   int readInputByte();
+  // Bytes of standard input already read ahead: readInputByte() returns one without waiting.
+  bool inputBuffered() const { return bufferPos_ < buffer_.size(); }
   // Writes all of text to standard output at once. A reader that went away loses the text.
   void writeOutput(std::string_view text);
 
