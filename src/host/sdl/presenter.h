@@ -1,0 +1,57 @@
+// Puts the picture into the window: the 4:3 letterbox at the window's real pixel size, a
+// nearest-neighbour pass to the largest whole multiple of the picture, then a smooth pass to
+// the final size (sharp at whole multiples, even rows and columns elsewhere). It never waits
+// for the display's vertical sync, and it uploads and draws only when the picture or the
+// window has changed.
+#pragma once
+
+#include <SDL_render.h>
+#include <SDL_video.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/sdl/scaling.h"
+
+namespace zept::host::sdl {
+
+class Presenter {
+ public:
+  Presenter() = default;
+  ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Creates the renderer for the window. False with a reason when it cannot.
+  bool open(SDL_Window* window, std::string& error);
+  // Destroys the renderer and its textures (before the window goes).
+  void close();
+
+  // The window needs drawing again though the picture is the same (exposed, resized, ...).
+  void invalidate() { windowChanged_ = true; }
+  // The renderer lost its textures' contents.
+  void texturesLost();
+
+  // Shows a picture of 0xRRGGBBAA pixels, row by row; pictureChanged says whether it differs
+  // from the one shown before. Does nothing when neither it nor the window has changed.
+  void show(const uint32_t* rgba, Size picture, bool pictureChanged);
+
+  // How many pictures were uploaded and how many times the window was drawn.
+  uint64_t uploads() const { return uploads_; }
+  uint64_t draws() const { return draws_; }
+
+ private:
+  bool ensureTextures(Size picture, Size sharp);
+
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;  // the picture at its own size
+  SDL_Texture* sharp_ = nullptr;    // the picture at a whole multiple (a render target)
+  Size pictureSize_;
+  Size sharpSize_;
+  bool targetsSupported_ = false;
+  bool windowChanged_ = true;
+  bool sharpStale_ = true;  // sharp_ does not hold the current picture
+  uint64_t uploads_ = 0, draws_ = 0;
+};
+
+}  // namespace zept::host::sdl

@@ -1,0 +1,47 @@
+#include "host/sdl/stop_signals.h"
+
+#include <csignal>
+
+namespace zept::host::sdl {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t g_signal = 0;
+struct sigaction g_previous[3];
+
+void onSignal(int number) {
+  if (g_signal != 0) {
+    // Asked again: the user means it.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(number, &plain, nullptr);
+    raise(number);
+    return;
+  }
+  g_signal = number;
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  g_signal = 0;
+  struct sigaction action {};
+  action.sa_handler = &onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: sleeps and waits come back early
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+}
+
+StopSignals::~StopSignals() {
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+}
+
+bool StopSignals::raised() {
+  return g_signal != 0;
+}
+int StopSignals::signal() {
+  return g_signal;
+}
+
+}  // namespace zept::host::sdl
