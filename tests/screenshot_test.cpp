@@ -1,9 +1,6 @@
 #include "host/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <cstring>
 
 #include "console/font.h"
 #include "support/run_zept.h"
@@ -176,23 +173,6 @@ TEST(Screenshot, GraphicsPictureGoesThroughThePalette) {
   EXPECT_EQ(rgba.back(), packRgba(65, 32, 32));
 }
 
-std::vector<uint32_t> readPng(const std::string& path, int& width, int& height) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return {};
-  std::vector<uint32_t> rgba(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < rgba.size(); ++i) {
-    rgba[i] = packRgba(bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2]);
-  }
-  return rgba;
-}
-
 TEST(Screenshot, FilesHoldThePresentedPictureOrTheCurrentMemory) {
   test::TempDir dir;
   DisplayMemory presented, current;
@@ -208,11 +188,11 @@ TEST(Screenshot, FilesHoldThePresentedPictureOrTheCurrentMemory) {
   std::vector<uint32_t> expected;
   int width = 0, height = 0;
   renderPicture(presented, expected, width, height);
-  int pngWidth = 0, pngHeight = 0;
-  std::vector<uint32_t> png = readPng(dir.file("shot.png"), pngWidth, pngHeight);
-  EXPECT_EQ(pngWidth, 720);
-  EXPECT_EQ(pngHeight, 400);
-  EXPECT_TRUE(png == expected);
+  auto png = test::readPng(dir.file("shot.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 720);
+  EXPECT_EQ(png->height, 400);
+  EXPECT_TRUE(png->rgba == expected);
 
   EXPECT_EQ(test::readFile(dir.file("shot.txt")), textDump(current));
 }

@@ -185,7 +185,7 @@ TEST(ScriptPlayer, CarriesOutActionsWhenTheirTimeHasCome) {
   auto takeShot = [&](const ScriptAction& shot) { shots.push_back(shot.argument); };
 
   EXPECT_EQ(player.nextActionNs(), 500 * MS);
-  EXPECT_TRUE(player.pngShotPending());
+  EXPECT_EQ(player.nextPngShotNs(), 1000 * MS);
   player.runDue(500 * MS - 1, sink, takeShot);
   EXPECT_TRUE(sink.events.empty());
 
@@ -200,7 +200,7 @@ TEST(ScriptPlayer, CarriesOutActionsWhenTheirTimeHasCome) {
   ASSERT_EQ(sink.events.size(), 2u);
   EXPECT_TRUE(sink.events[1].release);
   EXPECT_EQ(shots, (std::vector<std::string>{"one.png", "two.txt"}));
-  EXPECT_FALSE(player.pngShotPending());
+  EXPECT_EQ(player.nextPngShotNs(), std::numeric_limits<uint64_t>::max());
 
   player.runDue(2000 * MS, sink, takeShot);
   ASSERT_EQ(sink.events.size(), 4u);  // Shift, then b with Shift held

@@ -242,18 +242,31 @@ ScriptParse loadScript(const std::string& path) {
   return parseScript(contents.str(), path);
 }
 
-ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {
-  for (const ScriptAction& action : script_.actions) {
-    if (action.kind == ScriptAction::Kind::SHOT &&
-        shotFormatOf(action.argument) == ShotFormat::PNG) {
-      ++pngShotsLeft_;
-    }
-  }
+namespace {
+
+bool isPngShot(const ScriptAction& action) {
+  return action.kind == ScriptAction::Kind::SHOT &&
+         shotFormatOf(action.argument) == ShotFormat::PNG;
 }
+
+size_t findPngShot(const std::vector<ScriptAction>& actions, size_t from) {
+  while (from < actions.size() && !isPngShot(actions[from])) ++from;
+  return from;
+}
+
+}  // namespace
+
+ScriptPlayer::ScriptPlayer(Script script)
+    : script_(std::move(script)), nextPngShot_(findPngShot(script_.actions, 0)) {}
 
 uint64_t ScriptPlayer::nextActionNs() const {
   return next_ < script_.actions.size() ? script_.actions[next_].timeNs
                                         : std::numeric_limits<uint64_t>::max();
+}
+
+uint64_t ScriptPlayer::nextPngShotNs() const {
+  return nextPngShot_ < script_.actions.size() ? script_.actions[nextPngShot_].timeNs
+                                               : std::numeric_limits<uint64_t>::max();
 }
 
 void ScriptPlayer::runDue(uint64_t machineNs, console::KeySink& keys, const ShotTaker& takeShot) {
@@ -271,7 +284,7 @@ void ScriptPlayer::runDue(uint64_t machineNs, console::KeySink& keys, const Shot
         }
         break;
       case ScriptAction::Kind::SHOT:
-        if (shotFormatOf(action.argument) == ShotFormat::PNG) --pngShotsLeft_;
+        if (next_ > nextPngShot_) nextPngShot_ = findPngShot(script_.actions, next_);
         takeShot(action);
         break;
     }

@@ -55,8 +55,9 @@ class ScriptPlayer {
 
   // Machine time of the next action not yet carried out; UINT64_MAX when none is left.
   uint64_t nextActionNs() const;
-  // A .png shot is still to come (so the host has to keep the presented picture).
-  bool pngShotPending() const { return pngShotsLeft_ > 0; }
+  // Machine time of the next .png shot not yet taken; UINT64_MAX when none is left. A host
+  // needs to keep a copy of the picture it presents only shortly before that time.
+  uint64_t nextPngShotNs() const;
 
   // Carries out every action due by machineNs, in order.
   using ShotTaker = std::function<void(const ScriptAction& shot)>;
@@ -65,7 +66,7 @@ class ScriptPlayer {
  private:
   Script script_;
   size_t next_ = 0;
-  size_t pngShotsLeft_ = 0;
+  size_t nextPngShot_ = 0;  // index of the next .png shot, or actions.size()
   VirtualKeyboard keyboard_;
 };
 

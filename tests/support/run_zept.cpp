@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,6 +70,28 @@ std::optional<std::string> readFile(const std::string& path) {
   std::ostringstream contents;
   contents << file.rdbuf();
   return contents.str();
+}
+
+std::optional<Picture> readPng(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  Picture picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height);
+  for (size_t i = 0; i < picture.rgba.size(); ++i) {
+    picture.rgba[i] = uint32_t{bytes[4 * i]} << 24 | uint32_t{bytes[4 * i + 1]} << 16 |
+                      uint32_t{bytes[4 * i + 2]} << 8 | 0xFF;
+  }
+  return picture;
 }
 
 std::optional<Dump> parseDump(const std::string& contents, std::string& error) {
@@ -197,6 +221,20 @@ ZeptRun runZept(const RunOptions& options) {
   run.out = readFile(outPath).value_or("");
   run.err = readFile(errPath).value_or("");
   return run;
+}
+
+ZeptRun runScript(const std::string& script, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.script = script;
+  options.arguments = arguments;
+  return runZept(options);
+}
+
+ZeptRun runArguments(const std::vector<std::string>& arguments, bool headless) {
+  RunOptions options;
+  options.arguments = arguments;
+  options.headless = headless;
+  return runZept(options);
 }
 
 }  // namespace zept::test

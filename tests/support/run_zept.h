@@ -1,7 +1,7 @@
-// Runs the real zept program (ZEPT_BINARY) for end-to-end tests, and reads back its .txt
-// screen dumps.
+// Runs the real zept program (ZEPT_BINARY) for end-to-end tests, and reads back its
+// screenshots: .txt dumps and .png pictures.
 //
-//   zept::test::ZeptRun run = zept::test::runZept({.script = "1.0 shot title.txt\n"});
+//   zept::test::ZeptRun run = zept::test::runScript("1.0 shot title.txt\n");
 //   EXPECT_EQ(run.exitStatus, 0);
 //   zept::test::Dump dump = run.dump("title.txt");
 //   EXPECT_EQ(dump.text[0].substr(0, 5), "*****");
@@ -78,8 +78,20 @@ struct ZeptRun {
 };
 
 ZeptRun runZept(const RunOptions& options);
+// zept --headless --script (the given text) [arguments...], standard input /dev/null.
+ZeptRun runScript(const std::string& script, const std::vector<std::string>& arguments = {});
+// zept [--headless] arguments..., without a script.
+ZeptRun runArguments(const std::vector<std::string>& arguments, bool headless = true);
 
 // The whole contents of a file, or nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
+
+// A PNG file's pixels, packed 0xRRGGBBAA as host::renderPicture packs them; nullopt when the
+// file cannot be read as a PNG.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgba;
+};
+std::optional<Picture> readPng(const std::string& path);
 
 }  // namespace zept::test

@@ -1,0 +1,431 @@
+// The headless host on its own (machine time, sound ticks, the WAV file, script actions and
+// screenshots, the standard streams), then the real program run headless from end to end.
+#include "host/headless/headless_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "console/machine.h"
+#include "host/screenshot.h"
+#include "host/synth.h"
+#include "support/run_zept.h"
+
+namespace zept::host {
+namespace {
+
+using console::NS_PER_SECOND;
+constexpr uint64_t MS = 1'000'000;
+
+std::unique_ptr<HeadlessHost> makeHost(const Options& options, std::string_view scriptText = "") {
+  ScriptParse parsed = parseScript(scriptText, "s");
+  EXPECT_EQ(parsed.error, "");
+  std::string error;
+  auto host = HeadlessHost::create(options, parsed.script, error);
+  EXPECT_TRUE(host) << error;
+  return host;
+}
+
+class CountingTicker : public SoundTicker {
+ public:
+  int soundTick() override {
+    ++ticks;
+    return frequencyHz;
+  }
+  int ticks = 0;
+  int frequencyHz = 0;
+};
+
+class RecordingSink : public console::KeySink {
+ public:
+  void keyEvent(const console::KeyEvent& event) override { events.push_back(event); }
+  std::vector<console::KeyEvent> events;
+};
+
+TEST(HeadlessHost, TimeOfDayIsTheClockPlusMachineTime) {
+  struct Case {
+    std::optional<TimeOfDay> clock;
+    uint64_t machineNs;
+    TimeOfDay expected;
+  } cases[] = {
+      {std::nullopt, 0, {12, 0, 0, 0}},
+      {std::nullopt, 1'239'999'999, {12, 0, 1, 23}},
+      {std::nullopt, 3600 * NS_PER_SECOND + 61 * NS_PER_SECOND, {13, 1, 1, 0}},
+      {TimeOfDay{23, 59, 59, 99}, 9'999'999, {23, 59, 59, 99}},
+      {TimeOfDay{23, 59, 59, 99}, 10 * MS, {0, 0, 0, 0}},  // past midnight
+      {TimeOfDay{0, 0, 0, 0}, 86'400 * NS_PER_SECOND * 3 + 5 * MS * 2, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    options.clock = c.clock;
+    TimeOfDay t = makeHost(options)->timeOfDay(c.machineNs);
+    EXPECT_EQ(t.hours, c.expected.hours) << c.machineNs;
+    EXPECT_EQ(t.minutes, c.expected.minutes) << c.machineNs;
+    EXPECT_EQ(t.seconds, c.expected.seconds) << c.machineNs;
+    EXPECT_EQ(t.hundredths, c.expected.hundredths) << c.machineNs;
+  }
+}
+
+TEST(HeadlessHost, AdvanceTicksTheSoundPlayerAtEveryTickBoundary) {
+  auto host = makeHost(Options{});
+  // Before the player is attached there is nothing to tick; the deadline is the next tick.
+  EXPECT_EQ(host->advance(0), console::soundTickTimeNs(1));
+
+  CountingTicker ticker;
+  host->attachSound(ticker);
+  EXPECT_EQ(host->advance(0), console::soundTickTimeNs(1));
+  EXPECT_EQ(ticker.ticks, 1);  // tick 0, at time 0
+  uint64_t deadline = host->advance(NS_PER_SECOND);
+  EXPECT_EQ(ticker.ticks, 583);  // 582.6 ticks a second, counting tick 0
+  EXPECT_EQ(deadline, console::soundTickTimeNs(583));
+  EXPECT_GT(deadline, NS_PER_SECOND);
+  // Exactly at a boundary, that tick runs.
+  host->advance(console::soundTickTimeNs(600));
+  EXPECT_EQ(ticker.ticks, 601);
+}
+
+TEST(HeadlessHost, DeadlinesIncludeScriptActionsAndTheEnd) {
+  Options options;
+  options.maxSeconds = 2;
+  auto host = makeHost(options, "1.0001 tap a\n");
+  CountingTicker ticker;
+  host->attachSound(ticker);
+  // The next tick after 1 s comes after the action: the action is the deadline.
+  ASSERT_GT(console::soundTickTimeNs(console::soundTicksUpTo(1000 * MS)), 1000 * MS + 100'000);
+  EXPECT_EQ(host->advance(1000 * MS), 1000 * MS + 100'000);
+
+  // Past the script's last action, the end of the run is a deadline of its own.
+  RecordingSink sink;
+  EXPECT_TRUE(host->pump(1100 * MS, sink, console::DisplayMemory{}));
+  uint64_t lastTick = console::soundTickTimeNs(console::soundTicksUpTo(2 * NS_PER_SECOND) - 1);
+  EXPECT_EQ(host->advance(lastTick), 2 * NS_PER_SECOND);
+  // Once the end has passed, deadlines are sound ticks only: never in the past.
+  uint64_t after = host->advance(2 * NS_PER_SECOND + 5 * MS);
+  EXPECT_GT(after, 2 * NS_PER_SECOND + 5 * MS);
+}
+
+TEST(HeadlessHost, PumpDeliversDueKeysAndEndsAtMaxSeconds) {
+  Options options;
+  options.maxSeconds = 1.5;
+  auto host = makeHost(options, "0.5 tap Ctrl+c\n");
+  RecordingSink sink;
+  console::DisplayMemory memory;
+  EXPECT_TRUE(host->pump(499 * MS, sink, memory));
+  EXPECT_TRUE(sink.events.empty());
+  EXPECT_TRUE(host->pump(500 * MS, sink, memory));
+  ASSERT_EQ(sink.events.size(), 2u);  // Ctrl, then c with Ctrl held
+  EXPECT_EQ(sink.events[0].scanCode, 0x1D);
+  EXPECT_EQ(sink.events[1].scanCode, 0x2E);
+  EXPECT_TRUE(sink.events[1].shift & console::CTRL);
+  EXPECT_TRUE(host->pump(1499 * MS, sink, memory));
+  EXPECT_EQ(sink.events.size(), 4u);
+  EXPECT_FALSE(host->pump(1500 * MS, sink, memory));
+  EXPECT_FALSE(host->pump(1600 * MS, sink, memory));
+}
+
+console::DisplayMemory textScreen(uint8_t character, uint8_t attribute) {
+  console::DisplayMemory memory;
+  memory.palette[1] = {0, 0, 42};
+  memory.palette[15] = {63, 63, 63};
+  for (auto& cell : memory.text) cell = {character, attribute};
+  return memory;
+}
+
+TEST(HeadlessHost, PngShotsShowThePresentedPictureTxtShotsDisplayMemory) {
+  test::TempDir dir;
+  auto host = makeHost(Options{}, "1.0 shot " + dir.file("a.png") + "\n" +  //
+                                      "+0 shot " + dir.file("a.txt") + "\n" + "2.0 shot " +
+                                      dir.file("b.png") + "\n");
+  console::DisplayMemory early = textScreen('E', 0x1F), presented = textScreen('P', 0x1F),
+                         current = textScreen('C', 0x1F);
+  RecordingSink sink;
+  host->present(early, 500 * MS);
+  host->present(presented, 990 * MS);
+  EXPECT_TRUE(host->pump(1001 * MS, sink, current));
+  // Nothing presented since: the picture stays the one presented at 0.99 s.
+  EXPECT_TRUE(host->pump(2001 * MS, sink, current));
+
+  std::vector<uint32_t> expected;
+  int width = 0, height = 0;
+  renderPicture(presented, expected, width, height);
+  for (const char* name : {"a.png", "b.png"}) {
+    auto png = test::readPng(dir.file(name));
+    ASSERT_TRUE(png) << name;
+    EXPECT_TRUE(png->rgba == expected) << name;
+  }
+  EXPECT_EQ(test::readFile(dir.file("a.txt")), textDump(current));
+  std::string error;
+  EXPECT_TRUE(host->finish(error)) << error;
+}
+
+TEST(HeadlessHost, AShotBeforeTheFirstRetraceShowsDisplayMemory) {
+  test::TempDir dir;
+  auto host = makeHost(Options{}, "0 shot " + dir.file("a.png") + "\n");
+  console::DisplayMemory current = textScreen('C', 0x1F);
+  RecordingSink sink;
+  host->pump(0, sink, current);
+  std::vector<uint32_t> expected;
+  int width = 0, height = 0;
+  renderPicture(current, expected, width, height);
+  auto png = test::readPng(dir.file("a.png"));
+  ASSERT_TRUE(png);
+  EXPECT_TRUE(png->rgba == expected);
+}
+
+TEST(HeadlessHost, AFailedShotIsReportedAtTheEnd) {
+  auto host = makeHost(Options{}, "0 shot /nonexistent/a.txt\n");
+  RecordingSink sink;
+  EXPECT_TRUE(host->pump(0, sink, console::DisplayMemory{}));
+  std::string error;
+  EXPECT_FALSE(host->finish(error));
+  EXPECT_EQ(error, "cannot write /nonexistent/a.txt: No such file or directory");
+}
+
+uint32_t readLittleEndian(const std::string& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
+  return value;
+}
+
+TEST(HeadlessHost, WavHoldsEverySampleUpToTheLastTick) {
+  test::TempDir dir;
+  Options options;
+  options.wavPath = dir.file("out.wav");
+  auto host = makeHost(options);
+  CountingTicker ticker;
+  ticker.frequencyHz = 440;
+  host->attachSound(ticker);
+  host->advance(0);
+  host->advance(3 * NS_PER_SECOND);
+  std::string error;
+  ASSERT_TRUE(host->finish(error)) << error;
+
+  uint64_t ticks = console::soundTicksUpTo(3 * NS_PER_SECOND);
+  uint64_t samples = soundTickStartSample(ticks);
+  auto wav = test::readFile(options.wavPath);
+  ASSERT_TRUE(wav);
+  ASSERT_EQ(wav->size(), 44 + 2 * samples);
+  EXPECT_EQ(wav->substr(0, 4), "RIFF");
+  EXPECT_EQ(wav->substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(readLittleEndian(*wav, 20, 2), 1u);      // PCM
+  EXPECT_EQ(readLittleEndian(*wav, 22, 2), 1u);      // mono
+  EXPECT_EQ(readLittleEndian(*wav, 24, 4), 48000u);  // samples per second
+  EXPECT_EQ(readLittleEndian(*wav, 34, 2), 16u);     // bits per sample
+  EXPECT_EQ(readLittleEndian(*wav, 40, 4), 2 * samples);
+  // A 440 Hz tone sounds: the samples are not all silent.
+  int peak = 0;
+  for (uint64_t i = 0; i < samples; ++i) {
+    peak = std::max(peak, std::abs(int16_t(readLittleEndian(*wav, 44 + 2 * i, 2))));
+  }
+  EXPECT_GT(peak, 1000);
+}
+
+TEST(HeadlessHost, OutputFilesThatCannotBeCreatedStopTheStart) {
+  for (bool wav : {true, false}) {
+    Options options;
+    (wav ? options.wavPath : options.printerPath) = "/nonexistent/out";
+    std::string error;
+    EXPECT_FALSE(HeadlessHost::create(options, Script{}, error));
+    EXPECT_NE(error.find("/nonexistent/out"), std::string::npos) << error;
+  }
+}
+
+TEST(HeadlessHost, PrinterEchoGoesToThePrinterFileAtOnce) {
+  test::TempDir dir;
+  Options options;
+  options.printerPath = dir.file("printer.txt");
+  auto host = makeHost(options);
+  EXPECT_EQ(test::readFile(options.printerPath), "");  // created at start
+  host->writePrinter("ZEPT v2.0\r\n");
+  EXPECT_EQ(test::readFile(options.printerPath), "ZEPT v2.0\r\n");
+  // Without a printer file the echo is discarded.
+  makeHost(Options{})->writePrinter("lost");
+}
+
+TEST(StandardStreams, WhatCountsAsRedirected) {
+  test::TempDir dir;
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  int file = open(dir.file("f").c_str(), O_RDWR | O_CREAT, 0644);
+  int null = open("/dev/null", O_RDWR);
+  int closed = dup(null);
+  close(closed);
+
+  struct Case {
+    const char* what;
+    int fd;
+    bool input, output;
+  } cases[] = {
+      {"pipe", pipeFds[0], true, true},
+      {"regular file", file, true, true},
+      {"socket", sockets[0], true, false},
+      {"/dev/null", null, false, false},
+      {"closed descriptor", closed, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inputIsRedirected(c.fd), c.input) << c.what;
+    EXPECT_EQ(outputIsRedirected(c.fd), c.output) << c.what;
+  }
+  for (int fd : {pipeFds[0], pipeFds[1], sockets[0], sockets[1], file, null}) close(fd);
+}
+
+TEST(StandardStreams, RedirectedInputByteByByteThenItsEnd) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "y\n\xff", 3), 3);
+  close(fds[1]);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  {
+    StandardStreams streams(fds[0], out[1]);
+    EXPECT_FALSE(streams.inputIsConsole());
+    EXPECT_FALSE(streams.outputIsConsole());
+    EXPECT_EQ(streams.readInputByte(), 'y');
+    EXPECT_EQ(streams.readInputByte(), '\n');
+    EXPECT_EQ(streams.readInputByte(), 0xFF);
+    EXPECT_EQ(streams.readInputByte(), -1);
+    EXPECT_EQ(streams.readInputByte(), -1);
+    streams.writeOutput("Hit any key\r\n");
+  }
+  char buffer[32] = {};
+  EXPECT_EQ(read(out[0], buffer, sizeof buffer), 13);
+  EXPECT_STREQ(buffer, "Hit any key\r\n");
+  for (int fd : {fds[0], out[0], out[1]}) close(fd);
+}
+
+// --- The real program ------------------------------------------------------------------------
+
+using test::runArguments;
+using test::runScript;
+
+TEST(ZeptCommandLine, HelpAndVersion) {
+  test::ZeptRun help = runArguments({"--help"}, false);
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out, usageText());
+  EXPECT_EQ(help.err, "");
+  test::ZeptRun version = runArguments({"--version"}, false);
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, versionText());
+}
+
+TEST(ZeptCommandLine, UsageErrorsExitWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  } cases[] = {
+      {{"--bogus"}, "zept: unknown option '--bogus'\n"},
+      {{"--speed", "5"}, "zept: --speed: '5' is not a whole percentage from 10 to 1000\n"},
+      {{"--script"}, "zept: --script needs a value\n"},
+      {{"--script", "/nonexistent/s"},
+       "zept: cannot read script /nonexistent/s: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    test::ZeptRun run = runArguments(c.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << c.arguments[0];
+    EXPECT_EQ(run.err.rfind(c.reason, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(ZeptCommandLine, ABadScriptLineIsNamedAndNothingRuns) {
+  test::ZeptRun run = runScript(
+      "1.0 shot early.txt\n"
+      "# a comment\n"
+      "2.0 tap Spacebar\n");
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "test.script:3: unknown key name 'Spacebar'\n");
+  EXPECT_EQ(run.read("early.txt"), "");
+}
+
+TEST(ZeptCommandLine, OutputThatCannotBeCreatedStopsTheStart) {
+  test::ZeptRun run = runArguments({"--wav", "/nonexistent/out.wav"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("/nonexistent/out.wav"), std::string::npos) << run.err;
+}
+
+TEST(ZeptHeadless, TitlePageDumpAndPicture) {
+  test::ZeptRun run = runScript(
+      "2.0 shot title.txt\n"
+      "+0  shot title.png\n"
+      "+0.5 tap F2\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  test::Dump dump = run.dump("title.txt");
+  ASSERT_FALSE(dump.graphics);
+  ASSERT_EQ(dump.text.size(), 25u);
+  EXPECT_EQ(dump.text[8].substr(33, 9), "ZEPT v2.0");
+  EXPECT_EQ(dump.text[12].substr(30, 12), "by Zarrowick");
+  EXPECT_EQ(dump.charAt(1, 1), '*');
+  EXPECT_EQ(dump.attributeAt(9, 34), 0x04);  // red on black
+  EXPECT_EQ(dump.attributeAt(1, 1), 0x04);
+
+  auto png = test::readPng(run.file("title.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 720);
+  EXPECT_EQ(png->height, 400);
+}
+
+TEST(ZeptHeadless, PlayIsOnTheGraphicsDisplay) {
+  test::ZeptRun run = runScript(
+      "13.0 tap Space\n"
+      "+1.0 shot play.txt\n"
+      "+0  shot play.png\n"
+      "+0.5 tap F2\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  test::Dump dump = run.dump("play.txt");
+  EXPECT_TRUE(dump.graphics);
+  EXPECT_EQ(dump.pixels.size(), 200u);
+  auto png = test::readPng(run.file("play.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 320);
+  EXPECT_EQ(png->height, 200);
+}
+
+TEST(ZeptHeadless, TheRunEndsAfterMaxSecondsOfMachineTime) {
+  test::ZeptRun run = runArguments({"--max-seconds", "1.5", "--wav", "out.wav"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  // The WAV covers the run: 1.5 s of machine time, and at most a few ticks of the end.
+  auto wav = run.read("out.wav");
+  ASSERT_GT(wav.size(), 44u);
+  double seconds = double(wav.size() - 44) / 2 / 48000;
+  EXPECT_GE(seconds, 1.49);
+  EXPECT_LT(seconds, 1.6);
+}
+
+TEST(ZeptHeadless, RunsAreReproducible) {
+  const char* script =
+      "13.0 tap Space\n"
+      "+0.2 press F5\n"
+      "+0.4 release F5\n"
+      "+0.3 tap F4\n"
+      "+2.0 shot play.txt\n"
+      "+0.1 tap F2\n";
+  test::ZeptRun first = runScript(script, {"--wav", "out.wav"});
+  test::ZeptRun second = runScript(script, {"--wav", "out.wav"});
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_FALSE(first.read("play.txt").empty());
+  EXPECT_TRUE(first.read("play.txt") == second.read("play.txt"));
+  EXPECT_GT(first.read("out.wav").size(), 44u);
+  EXPECT_TRUE(first.read("out.wav") == second.read("out.wav"));
+}
+
+TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReported) {
+  test::ZeptRun run = runScript(
+      "1.0 shot /nonexistent/a.txt\n"
+      "1.5 shot b.txt\n"
+      "2.0 tap F2\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("cannot write /nonexistent/a.txt"), std::string::npos) << run.err;
+  EXPECT_FALSE(run.read("b.txt").empty());  // the run went on
+}
+
+}  // namespace
+}  // namespace zept::host
