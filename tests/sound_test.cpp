@@ -13,13 +13,16 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "console/console_system.h"
 #include "console/errors.h"
 #include "console/music_notation.h"
+#include "host/headless/headless_host.h"
 #include "host/headless/wav_writer.h"
+#include "host/options.h"
 #include "host/synth.h"
 #include "support/console_fixture.h"
 
@@ -390,30 +393,37 @@ double zeroCrossingHz(const std::vector<int16_t>& x, size_t from, size_t to, dou
   return n < 2 ? 0 : (n - 1) * rateHz / (last - first);
 }
 
-TEST_F(SoundTest, TheTitleTuneInAWavFile) {
-  size_t before = ticks();
-  for (const char* music : TITLE_TUNE) ASSERT_EQ(play(music), 0);
-  playOut();
-  for (int i = 0; i < 100; ++i) console.keyboard.waitPass();  // some silence after it
-
-  // The speaker, as the headless host drives it: one synthesised tick per player tick.
-  host::Synth synth;
-  std::vector<int16_t> samples;
-  for (size_t k = before; k < ticks(); ++k) synth.tick(heard[k], samples);
+// The four title strings played through a console on the headless host with --wav.
+TEST(SoundWav, TheTitleTuneThroughTheHeadlessHost) {
   std::string path = (std::filesystem::temp_directory_path() /
                       ("zept_title_" + std::to_string(::getpid()) + ".wav"))
                          .string();
-  host::WavWriter wav;
+  host::Options options;
+  options.headless = true;
+  options.wavPath = path;
   std::string error;
-  ASSERT_TRUE(wav.open(path, host::SYNTH_SAMPLE_RATE_HZ, error)) << error;
-  wav.write(samples.data(), samples.size());
-  ASSERT_TRUE(wav.close(error)) << error;
+  std::unique_ptr<host::HeadlessHost> headless =
+      host::HeadlessHost::create(options, host::Script{}, error);
+  ASSERT_TRUE(headless) << error;
+  {
+    Console console(*headless);
+    for (const char* music : TITLE_TUNE) console.sound.playMusic(music, Where::current());
+    while (console.sound.queueStatus().running) console.keyboard.waitPass();
+    for (int i = 0; i < 100; ++i) console.keyboard.waitPass();  // some silence after it
+    console.sound.shutDown();
+  }
+  ASSERT_TRUE(headless->finish(error)) << error;
+  headless.reset();
 
   uint32_t rateHz = 0;
   std::vector<int16_t> x = readWav(path, rateHz);
   std::filesystem::remove(path);
   ASSERT_EQ(rateHz, 48000u);
-  ASSERT_EQ(x.size(), host::soundTickStartSample(ticks() - before));
+  // The recording ends on a tick boundary: sample-exact in machine time.
+  uint64_t k = static_cast<uint64_t>(x.size() * 1193180.0 / (2048.0 * 48000));
+  EXPECT_TRUE(host::soundTickStartSample(k) == x.size() ||
+              host::soundTickStartSample(k + 1) == x.size())
+      << x.size();
 
   // The notes as the table gives them.
   std::vector<SoundSegment> segments =
