@@ -2,11 +2,12 @@
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_BENCH ?= build-bench
+BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 ARGS       ?=
 
-.PHONY: all deps test-deps configure build play test test-sanitize bench clean
+.PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
 
 all: build
 
@@ -35,10 +36,16 @@ test-sanitize: test-deps
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
+# The sound queue and player under ThreadSanitizer, with the player ticking on its own thread.
+test-thread: test-deps
+	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DZEPT_TESTS=ON -DZEPT_SANITIZE=thread $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target sound_queue_test sound_test
+	@cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -R '^Sound'
+
 bench: test-deps
 	@cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZEPT_TESTS=ON -DZEPT_BENCH=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_BENCH) -j $(JOBS)
 	@bench/run.sh $(BUILD_BENCH)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN)

@@ -24,6 +24,13 @@ void BM_PlotPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotPixel);
 
+// The cost model's bookkeeping alone, which every operation above includes once.
+void BM_ChargeOnly(benchmark::State& state) {
+  GraphicsConsole g;
+  for (auto _ : state) g.console.machine.charge(Cost::PIXEL);
+}
+BENCHMARK(BM_ChargeOnly);
+
 void BM_DrawCircleRadius5(benchmark::State& state) {
   GraphicsConsole g;
   for (auto _ : state) drawCircle(160, 100, 5, 10);

@@ -50,7 +50,7 @@ Working floor(Working x) {
 }
 
 int16_t roundToInt16(Working x, Where where) {
-  Working r = std::nearbyint(x);  // the default rounding mode: to nearest, halves to even
+  Working r = roundHalfEven(x);
   if (!(r >= -32768.0 && r <= 32767.0)) raiseError(ERROR_OVERFLOW, where);
   return static_cast<int16_t>(r);
 }

@@ -1,11 +1,7 @@
 #include "console/console_system.h"
 
-#include <cassert>
-
 namespace zept::console {
-namespace {
-Console* g_active = nullptr;
-}
+Console* detail::activeConsole = nullptr;
 
 Console::Console(host::Host& hostRef, ConsoleOptions options)
     : host(hostRef),
@@ -19,17 +15,12 @@ Console::Console(host::Host& hostRef, ConsoleOptions options)
       lineInput(*this),
       programEnd(*this) {
   host.attachSound(sound);
-  g_active = this;
+  detail::activeConsole = this;
 }
 
 Console::~Console() {
   host.detachSound();
-  if (g_active == this) g_active = nullptr;
-}
-
-Console& activeConsole() {
-  assert(g_active != nullptr && "no console is running");
-  return *g_active;
+  if (detail::activeConsole == this) detail::activeConsole = nullptr;
 }
 
 int Console::run(Routine startUp) {

@@ -42,7 +42,13 @@ class Console {
   ProgramEnd programEnd;
 };
 
+namespace detail {
+extern Console* activeConsole;
+}
+
 // The console the operations of console.h act on: the one most recently constructed.
-Console& activeConsole();
+inline Console& activeConsole() {
+  return *detail::activeConsole;
+}
 
 }  // namespace zept::console

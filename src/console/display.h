@@ -72,7 +72,7 @@ class Display {
   void putCell(uint8_t row, uint8_t column, uint8_t c);
   void enterGraphicsMode();
   void enterTextMode();
-  void touch() { ++memory_.generation; }
+  void touch() { memory_.changed = true; }
 
   Console& console_;
   DisplayMemory& memory_;

@@ -24,7 +24,7 @@ struct TextCell {
 // The text mode's hardware cursor.
 struct TextCursor {
   bool visible = false;
-  uint8_t row = 1, column = 1;        // 1-based
+  uint8_t row = 1, column = 1;            // 1-based
   uint8_t firstLine = 14, lastLine = 15;  // scan lines of the 16-line cell it covers
 };
 
@@ -35,7 +35,8 @@ struct DisplayMemory {
   std::array<Rgb6, 256> palette{};  // graphics mode: the loaded palette; text mode: entries 0..15
   TextCursor cursor;
   bool blinkVisible = true;  // blinking characters (and the cursor) shown at this moment
-  uint64_t generation = 0;   // changes whenever anything above changes
+  bool changed = false;      // set by every write; folded into generation at each retrace
+  uint64_t generation = 0;   // differs between two retraces whose pictures may differ
 };
 
 }  // namespace zept::console

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+#include "console/clock_random.h"
 #include "console/console_system.h"
 #include "console/errors.h"
 
@@ -18,6 +25,20 @@ constexpr int verticalScale(int v) {
 
 // Path counts are read in full; a count this large already moves any point off the screen.
 constexpr long kCountLimit = 1'000'000;
+
+// A coordinate rounded to the nearest whole pixel, halves to even, as a 16-bit integer.
+inline int16_t coordinate(float v, const Where& where) {
+#if defined(__SSE2__)
+  // The conversion rounds as the floating-point unit does: to nearest, ties to even. Values
+  // beyond 32 bits (and NaN) give INT32_MIN, which the range test refuses.
+  int r = _mm_cvtss_si32(_mm_set_ss(v));
+#else
+  double rounded = roundHalfEven(v);
+  int r = rounded >= -32768.0 && rounded <= 32767.0 ? static_cast<int>(rounded) : INT32_MIN;
+#endif
+  if (r < -32768 || r > 32767) raiseError(ERROR_OVERFLOW, where);
+  return static_cast<int16_t>(r);
+}
 
 }  // namespace
 
@@ -39,22 +60,26 @@ void Drawing::setPixel(int x, int y, uint8_t color) {
 void Drawing::plotPixel(float x, float y, int16_t color, const Where& where) {
   console_.machine.charge(Cost::PIXEL);
   requireGraphics(where);
-  int16_t px = roundToInt16(x, where);
-  int16_t py = roundToInt16(y, where);
+  int16_t px = coordinate(x, where);
+  int16_t py = coordinate(y, where);
   DisplayState& state = console_.display.state();
-  state.penColor = static_cast<uint8_t>(color);
+  DisplayMemory& memory = console_.memory;
+  uint8_t pen = static_cast<uint8_t>(color);
+  state.penColor = pen;
   state.lastPoint = {px, py};
-  setPixel(px, py, state.penColor);
-  ++console_.memory.generation;
+  memory.changed = true;
+  if (static_cast<unsigned>(px) < GRAPHICS_WIDTH && static_cast<unsigned>(py) < GRAPHICS_HEIGHT) {
+    memory.pixels[static_cast<size_t>(py) * GRAPHICS_WIDTH + static_cast<size_t>(px)] = pen;
+  }
 }
 
 void Drawing::drawCircle(float x, float y, float radius, int16_t color, const Where& where) {
   console_.machine.charge(Cost::CIRCLE);
   requireGraphics(where);
-  int16_t cx = roundToInt16(x, where);
-  int16_t cy = roundToInt16(y, where);
+  int16_t cx = coordinate(x, where);
+  int16_t cy = coordinate(y, where);
   if (std::signbit(radius) || color < -1) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
-  double rounded = std::nearbyint(static_cast<double>(radius));
+  double rounded = roundHalfEven(radius);
   if (!(rounded <= 32767.0)) raiseError(ERROR_OVERFLOW, where);
   int r = static_cast<int>(rounded);
 
@@ -85,7 +110,7 @@ void Drawing::drawCircle(float x, float y, float radius, int16_t color, const Wh
     }
     ++a;
   }
-  ++console_.memory.generation;
+  console_.memory.changed = true;
   console_.machine.charge(Cost::CIRCLE_POINT, points);
 }
 
@@ -114,7 +139,7 @@ void Drawing::drawLine(int x0, int y0, int x1, int y1) {
     setPixel(x0 + static_cast<int>(i) * sx, y0 + static_cast<int>(i) * sy, pen);
     ++drawn;
   }
-  ++console_.memory.generation;
+  console_.memory.changed = true;
   console_.machine.charge(Cost::PATH_PIXEL, drawn);
 }
 

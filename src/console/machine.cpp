@@ -11,17 +11,17 @@ namespace {
 constexpr std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> kBaseCostNs = [] {
   std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> ns{};
   auto set = [&ns](Cost c, uint64_t v) { ns[static_cast<size_t>(c)] = v; };
-  set(Cost::PIXEL, 5'000);
-  set(Cost::CIRCLE, 20'000);
-  set(Cost::CIRCLE_POINT, 2'000);
+  set(Cost::PIXEL, 5'700);
+  set(Cost::CIRCLE, 22'800);
+  set(Cost::CIRCLE_POINT, 2'280);
   set(Cost::PATH_COMMAND, 10'000);
   set(Cost::PATH_PIXEL, 150);
-  set(Cost::CHARACTER, 15'000);
-  set(Cost::TEXT_ITEM, 10'000);
+  set(Cost::CHARACTER, 5'000);
+  set(Cost::TEXT_ITEM, 5'000);
   set(Cost::SCROLL, 200'000);
   set(Cost::CLEAR, 300'000);
   set(Cost::MODE_SWITCH, 1'000'000);
-  set(Cost::POLL, 2'000);
+  set(Cost::POLL, 2'280);
   set(Cost::KEY_READ, 10'000);
   set(Cost::TRAP_BINDING, 5'000);
   set(Cost::CALL, 5'000);
@@ -51,6 +51,10 @@ void Machine::runEvents() {
     if (nextRetraceNs_ <= nextHostNs_) {
       ++retraces_;
       memory_.blinkVisible = (retraces_ / kBlinkRetraces) % 2 == 0;
+      if (memory_.changed) {
+        memory_.changed = false;
+        ++memory_.generation;
+      }
       host_.present(memory_, nextRetraceNs_);
       nextRetraceNs_ = retraceTimeNs(retraces_ + 1);
     } else {
