@@ -1,8 +1,11 @@
 #include "host/sdl/audio_device.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace zept::host::sdl {
@@ -12,6 +15,29 @@ constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
 constexpr uint64_t WALL_CLOCK_PERIOD_NS = 5'000'000;
 // After a stall the silent clock catches up by at most this much, as the machine does.
 constexpr uint64_t MAX_CATCH_UP_FRAMES = AudioDevice::SAMPLE_RATE_HZ / 50;  // 20 ms
+
+// Some audio back ends write their own complaints to standard error when no device is
+// there; the host reports the outcome in one line of its own instead.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 uint64_t monotonicNs() {
   timespec ts{};
@@ -38,36 +64,39 @@ AudioDevice::~AudioDevice() {
 std::string AudioDevice::start(SoundTicker& ticker) {
   stop();
   ticker_ = &ticker;
-  std::string reason;
-  if (mute_) {
-    reason = "zept: sound is muted (--mute); the music keeps its time in silence";
-  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    reason = std::string("zept: no audio (") + SDL_GetError() + "); playing without sound";
-  } else {
-    audioSubsystem_ = true;
-    SDL_AudioSpec want{};
-    want.freq = SAMPLE_RATE_HZ;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = BUFFER_FRAMES;
-    want.callback = &AudioDevice::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device wants, and the callback always
-    // sees 48000 Hz mono in buffers of BUFFER_FRAMES.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-      reason = std::string("zept: no audio device (") + SDL_GetError() + "); playing without sound";
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      audioSubsystem_ = false;
-    }
-  }
+  std::string reason =
+      mute_ ? "zept: sound is muted (--mute); the music keeps its time in silence" : openDevice();
   if (device_ != 0) {
     SDL_PauseAudioDevice(device_, 0);
     return {};
   }
   stopWallClock_.store(false);
   wallClock_ = std::thread([this] { runWallClock(); });
+  return reason;
+}
+
+std::string AudioDevice::openDevice() {
+  QuietStandardError quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return std::string("zept: no audio (") + SDL_GetError() + "); playing without sound";
+  }
+  audioSubsystem_ = true;
+  SDL_AudioSpec want{};
+  want.freq = SAMPLE_RATE_HZ;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = BUFFER_FRAMES;
+  want.callback = &AudioDevice::callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device wants, and the callback always
+  // sees 48000 Hz mono in buffers of BUFFER_FRAMES.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ != 0) return {};
+  std::string reason =
+      std::string("zept: no audio device (") + SDL_GetError() + "); playing without sound";
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audioSubsystem_ = false;
   return reason;
 }
 

@@ -55,6 +55,8 @@ class AudioDevice {
   uint64_t samplesProduced() const { return produced_.load(std::memory_order_relaxed); }
 
  private:
+  // Opens the device; the reason for standard error when it cannot.
+  std::string openDevice();
   static void callback(void* self, Uint8* stream, int length);
   void produce(int16_t* out, size_t count);
   void runWallClock();

@@ -1,0 +1,20 @@
+// The SDL host: the one a player uses. A resizable window titled "zept" shows the picture at
+// every retrace of machine time (4:3, letterboxed, sharply scaled); the keyboard's events
+// become PC key events; an audio device plays the speaker; machine time is kept locked to the
+// wall clock by sleeping whenever it runs ahead. Closing the window, SIGINT, SIGTERM and SIGHUP
+// end the program through the console's end sequence. Alt+Enter toggles fullscreen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+#include "host/options.h"
+
+namespace zept::host {
+
+// The host for the given options, or nullptr with the reason in error (no display, an output
+// file that cannot be created).
+std::unique_ptr<Host> makeSdlHost(const Options& options, std::string& error);
+
+}  // namespace zept::host
