@@ -108,8 +108,7 @@ void Synth::setFrequency(int frequencyHz) {
   if (frequencyHz < 19) {
     if (frequencyHz_ != 0) {
       frequencyHz_ = 0;
-      pendingTarget_ = 0.0;
-      pendingDelay_ = LATENCY_SAMPLES;
+      scheduleEnvelope(0.0);
     }
     return;
   }
@@ -128,10 +127,17 @@ void Synth::setFrequency(int frequencyHz) {
   }
   halfPeriodUnits_ = halfPeriod;
   if (frequencyHz_ == 0) {
-    pendingTarget_ = 1.0;
-    pendingDelay_ = LATENCY_SAMPLES;
+    scheduleEnvelope(1.0);
   }
   frequencyHz_ = frequencyHz;
+}
+
+void Synth::scheduleEnvelope(double target) {
+  if (pendingCount_ == MAX_PENDING) {  // only reachable at very low rates: keep the newest
+    std::copy(pending_.begin() + 1, pending_.end(), pending_.begin());
+    --pendingCount_;
+  }
+  pending_[pendingCount_++] = {samples_ + LATENCY_SAMPLES, target};
 }
 
 void Synth::addStep(double fraction, double delta) {
@@ -182,12 +188,16 @@ void Synth::render(int16_t* out, size_t count) {
     }
 
     // The fade follows the tone generator with the same latency as the steps.
-    if (pendingDelay_ > 0 && --pendingDelay_ == 0) envelopeTarget_ = pendingTarget_;
+    if (pendingCount_ > 0 && pending_[0].atSample <= samples_ + i) {
+      envelopeTarget_ = pending_[0].target;
+      std::copy(pending_.begin() + 1, pending_.begin() + pendingCount_, pending_.begin());
+      --pendingCount_;
+    }
     if (envelope_ < envelopeTarget_) {
       envelope_ = std::min(envelopeTarget_, envelope_ + envelopeStep_);
     } else if (envelope_ > envelopeTarget_) {
       envelope_ = std::max(envelopeTarget_, envelope_ - envelopeStep_);
-      if (envelope_ == 0.0 && frequencyHz_ == 0 && pendingDelay_ == 0) oscillating_ = false;
+      if (envelope_ == 0.0 && frequencyHz_ == 0 && pendingCount_ == 0) oscillating_ = false;
     }
     double shaped = envelope_ * envelope_ * (3.0 - 2.0 * envelope_);
 

@@ -96,8 +96,16 @@ class Synth {
   // Fade in and out.
   double envelope_ = 0.0;
   double envelopeTarget_ = 0.0;
-  double pendingTarget_ = 0.0;  // the target once the latency has passed
-  int pendingDelay_ = 0;
+  // Targets that take effect once the latency has passed, by the sample they apply from
+  // (at low sample rates a tick can be shorter than the latency, so several may wait).
+  struct EnvelopeChange {
+    uint64_t atSample;
+    double target;
+  };
+  static constexpr size_t MAX_PENDING = 4;
+  std::array<EnvelopeChange, MAX_PENDING> pending_{};
+  size_t pendingCount_ = 0;
+  void scheduleEnvelope(double target);
   double envelopeStep_;
 
   // Output stage: DC blocker, then the small speaker (one-pole high-pass, biquad low-pass).
