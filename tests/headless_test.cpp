@@ -302,6 +302,7 @@ TEST(StandardStreams, RedirectedInputByteByByteThenItsEnd) {
 
 using test::runArguments;
 using test::runScript;
+using test::runZept;
 
 TEST(ZeptCommandLine, HelpAndVersion) {
   test::ZeptRun help = runArguments({"--help"}, false);
@@ -415,6 +416,19 @@ TEST(ZeptHeadless, RunsAreReproducible) {
   EXPECT_TRUE(first.read("play.txt") == second.read("play.txt"));
   EXPECT_GT(first.read("out.wav").size(), 44u);
   EXPECT_TRUE(first.read("out.wav") == second.read("out.wav"));
+}
+
+TEST(ZeptHeadless, RedirectedStreamsCarryTheGamesInputAndReport) {
+  // F1 on the title page opens the play-again prompt, whose line comes from standard input:
+  // an empty file ends at once, and the error report goes to standard output, a file here.
+  test::RunOptions options;
+  options.script = "5.0 tap F1\n";
+  options.stdinText = "";
+  test::ZeptRun run = runZept(options);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("\r\nInput past end of file in module ZEPTV2   at address ", 0), 0u)
+      << run.out;
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReported) {
