@@ -139,6 +139,7 @@ TEST(Script, MalformedLinesNameFileAndLine) {
       {"+ press a\n", "s:1: '+' is not a time"},
       {"5 press a\n\n4.5 press b\n", "s:3: time 4.5 is before the previous line's time 5"},
       {"2.25 press a\n# x\n1 press b\n", "s:3: time 1 is before the previous line's time 2.25"},
+      {"999999999 press a\n+999999999 press b\n", "s:2: time +999999999 is beyond the longest run"},
       {"1.0\n", "s:1: an action must follow the time"},
       {"1.0 # no action\n", "s:1: an action must follow the time"},
       {"1.0 hit a\n", "s:1: unknown action 'hit'"},

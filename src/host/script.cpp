@@ -140,6 +140,9 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
                      "' is not a time (seconds such as 12.5, or +0.25 after the previous line)"};
   }
   uint64_t atNs = relative ? previousNs + *seconds : *seconds;
+  if (atNs > kMaxWholeSeconds * kNsPerSecond) {
+    throw ParseError{"time " + std::string(timeWord) + " is beyond the longest run"};
+  }
   if (atNs < previousNs) {
     throw ParseError{"time " + std::string(timeWord) + " is before the previous line's time " +
                      formatSeconds(previousNs)};
