@@ -42,7 +42,13 @@ uint64_t TestHost::advance(uint64_t machineNs) {
     ++nextTick_;
   }
   uint64_t next = console::soundTickTimeNs(nextTick_);
-  if (!events_.empty()) next = std::min(next, std::max(events_.front().atNs, machineNs + 1));
+  // An event already due waits for the next pump; only a later one needs a deadline.
+  for (const Scheduled& s : events_) {
+    if (s.atNs > machineNs) {
+      next = std::min(next, s.atNs);
+      break;
+    }
+  }
   return next;
 }
 
