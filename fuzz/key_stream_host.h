@@ -1,0 +1,115 @@
+// Key events for the console from a byte stream, and the headless host that delivers them.
+//
+// Key events are decoded four bytes each: the delay since the previous event (0-199 ms, or
+// 200-255: 0.5 s to 28 s), the scan code with bit 7 for the E0 prefix, release in bit 0 and
+// the shift bits in bits 1-7, and the layout's character. Any key, any modifier, presses and
+// releases in any order. KeyStreamHost is the headless host with such events in place of a
+// script: the fuzzed game and the soak run on it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_event.h"
+#include "console/machine.h"
+#include "host/headless/headless_host.h"
+#include "host/host.h"
+
+namespace zept::fuzz {
+
+using console::NS_PER_SECOND;
+
+// Reads a fuzz input front to back; past the end every read gives 0.
+class ByteReader {
+ public:
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool empty() const { return pos_ >= size_; }
+  uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  // Up to n bytes as text.
+  std::string text(size_t n) {
+    n = std::min(n, size_ - std::min(pos_, size_));
+    std::string s(reinterpret_cast<const char*>(data_ + pos_), n);
+    pos_ += n;
+    return s;
+  }
+  std::string rest() { return text(size_); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+struct TimedKey {
+  uint64_t atNs;
+  console::KeyEvent event;
+};
+
+// Key events from the rest of the input, the first at startNs plus its delay.
+inline std::vector<TimedKey> decodeKeys(ByteReader& in, uint64_t startNs) {
+  std::vector<TimedKey> keys;
+  uint64_t t = startNs;
+  while (!in.empty()) {
+    uint8_t delay = in.byte();
+    t += delay < 200 ? uint64_t{delay} * 1'000'000 : uint64_t(delay - 199) * NS_PER_SECOND / 2;
+    uint8_t code = in.byte();
+    uint8_t flags = in.byte();
+    uint8_t character = in.byte();
+    console::KeyEvent e;
+    e.scanCode = code & 0x7F;
+    e.e0 = (code & 0x80) != 0;
+    e.release = (flags & 1) != 0;
+    e.shift = static_cast<uint8_t>(flags >> 1);
+    e.character = character;
+    keys.push_back({t, e});
+  }
+  return keys;
+}
+
+// The headless host with key events from a list in place of a script, and standard output
+// captured (it counts as redirected).
+class KeyStreamHost : public host::Host {
+ public:
+  KeyStreamHost(std::unique_ptr<host::HeadlessHost> inner, std::vector<TimedKey> keys)
+      : inner_(std::move(inner)), keys_(std::move(keys)) {}
+
+  std::string output;
+
+  host::TimeOfDay timeOfDay(uint64_t machineNs) override { return inner_->timeOfDay(machineNs); }
+  uint64_t advance(uint64_t machineNs) override {
+    uint64_t deadline = inner_->advance(machineNs);
+    if (next_ < keys_.size() && keys_[next_].atNs > machineNs) {
+      deadline = std::min(deadline, keys_[next_].atNs);
+    }
+    return deadline;
+  }
+  void present(const console::DisplayMemory& memory, uint64_t machineNs) override {
+    inner_->present(memory, machineNs);
+  }
+  bool pump(uint64_t machineNs, console::KeySink& sink,
+            const console::DisplayMemory& memory) override {
+    while (next_ < keys_.size() && keys_[next_].atNs <= machineNs) {
+      sink.keyEvent(keys_[next_++].event);
+    }
+    return inner_->pump(machineNs, sink, memory);
+  }
+  void attachSound(host::SoundTicker& ticker) override { inner_->attachSound(ticker); }
+  void detachSound() override { inner_->detachSound(); }
+  bool inputIsConsole() override { return true; }
+  bool outputIsConsole() override { return false; }
+  int readInputByte() override { return -1; }
+  void writeOutput(std::string_view text) override { output.append(text); }
+  void writePrinter(std::string_view text) override { inner_->writePrinter(text); }
+
+ private:
+  std::unique_ptr<host::HeadlessHost> inner_;
+  std::vector<TimedKey> keys_;
+  size_t next_ = 0;
+};
+
+}  // namespace zept::fuzz

@@ -1,0 +1,67 @@
+// Replays the inputs the fuzz targets keep: the findings of earlier fuzzing
+// (tests/data/fuzz_regressions/TARGET/) and the seeds every fuzz run starts from
+// (fuzz/seeds/TARGET/), each through the same run as the fuzzer, with the same properties: no
+// crash, no sanitizer report, exit status 0, and standard output exactly what the way out
+// wrote (nothing, "*Break*", or the report of the raised error).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../fuzz/fuzz_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Run = std::string (*)(const uint8_t*, size_t);
+
+struct Target {
+  const char* name;
+  Run run;
+};
+
+const Target kTargets[] = {
+    {"music", zept::fuzz::runMusic},
+    {"path", zept::fuzz::runPath},
+    {"read_line", zept::fuzz::runReadLine},
+    {"game", zept::fuzz::runGame},
+};
+
+std::vector<fs::path> inputsOf(const std::string& target) {
+  std::vector<fs::path> files;
+  for (const fs::path& dir : {fs::path(ZEPT_TEST_DATA) / "fuzz_regressions" / target,
+                              fs::path(ZEPT_TEST_DATA) / ".." / ".." / "fuzz" / "seeds" / target}) {
+    if (!fs::is_directory(dir)) continue;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class FuzzRegression : public ::testing::TestWithParam<Target> {};
+
+TEST_P(FuzzRegression, EverySavedInputKeepsTheProperties) {
+  std::vector<fs::path> files = inputsOf(GetParam().name);
+  ASSERT_FALSE(files.empty()) << "no saved inputs for " << GetParam().name;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << file;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    EXPECT_EQ(GetParam().run(bytes.data(), bytes.size()), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, ::testing::ValuesIn(kTargets),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
