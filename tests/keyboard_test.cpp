@@ -54,6 +54,7 @@ const ReadKeyCase kReadKeyCases[] = {
     {"Ctrl+a", down(0x1E, CTRL, false, 'a'), "\x01"},
     {"Ctrl+z", down(0x2C, CTRL), "\x1a"},
     {"Ctrl+c", down(0x2E, CTRL | CAPS_LOCK, false, 'C'), "\x03"},
+    {"Ctrl and the key labelled Q on a French layout", down(0x1E, CTRL, false, 'q'), "\x11"},
     {"Ctrl+[", down(0x1A, CTRL), "\x1b"},
     {"Ctrl+\\", down(0x2B, CTRL), "\x1c"},
     {"Ctrl+]", down(0x1B, CTRL), "\x1d"},

@@ -229,6 +229,13 @@ std::optional<BufferedKey> translateKeyPress(const KeyEvent& event) {
   if (event.character != 0 && !ctrlOrAlt) {
     return BufferedKey{event.character, event.scanCode, event.shift, event.e0};
   }
+  // Ctrl with a letter follows the letter the layout puts on the key: Ctrl and the key
+  // labelled Q is 17 on any layout.
+  const uint8_t letter = static_cast<uint8_t>(event.character | 0x20);
+  if ((event.shift & (CTRL | ALT)) == CTRL && letter >= 'a' && letter <= 'z') {
+    return BufferedKey{static_cast<uint8_t>(letter - 'a' + 1), event.scanCode, event.shift,
+                       event.e0};
+  }
   KeyWord w = usKeyWord(event);
   if (w == NO_KEY) return std::nullopt;
   return BufferedKey{static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8), event.shift,
