@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev console-setup-linux)
 if [[ "${1:-}" == "--test" ]]; then
+  # the install check's validators of the launcher, the metainfo and the manual page
+  packages+=(desktop-file-utils appstream man-db groff-base)
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
              imagemagick xauth)
 fi
