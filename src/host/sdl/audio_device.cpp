@@ -1,8 +1,8 @@
 #include "host/sdl/audio_device.h"
 
+#include "host/sdl/quiet_stderr.h"
+
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,29 +15,6 @@ constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
 constexpr uint64_t WALL_CLOCK_PERIOD_NS = 5'000'000;
 // After a stall the silent clock catches up by at most this much, as the machine does.
 constexpr uint64_t MAX_CATCH_UP_FRAMES = AudioDevice::SAMPLE_RATE_HZ / 50;  // 20 ms
-
-// Some audio back ends write their own complaints to standard error when no device is
-// there; the host reports the outcome in one line of its own instead.
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 uint64_t monotonicNs() {
   timespec ts{};
@@ -76,7 +53,7 @@ std::string AudioDevice::start(SoundTicker& ticker) {
 }
 
 std::string AudioDevice::openDevice() {
-  QuietStandardError quiet;
+  QuietStandardError quiet;  // some back ends complain on their own when there is none
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return std::string("zept: no audio (") + SDL_GetError() + "); playing without sound";
   }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/sdl/scaling.h"
 
@@ -41,14 +42,20 @@ class Presenter {
   uint64_t draws() const { return draws_; }
 
  private:
-  bool ensureTextures(Size picture, Size sharp);
+  // Makes `texture` one of the wanted size (and access), recording it in `current`.
+  bool ensureTexture(SDL_Texture*& texture, Size& current, Size wanted, SDL_TextureAccess access);
 
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the picture at its own size
-  SDL_Texture* sharp_ = nullptr;    // the picture at a whole multiple (a render target)
-  Size pictureSize_;
-  Size sharpSize_;
-  bool targetsSupported_ = false;
+  SDL_Texture* sharp_ = nullptr;    // the picture at a whole multiple, or at its final size
+  Size pictureSize_;                // of picture_
+  Size sharpSize_;                  // of sharp_
+  Size shownSize_;                  // of the picture last shown
+  // Where the renderer's passes cost CPU time anyway (a software renderer, or OpenGL
+  // rasterised on the CPU), both passes are done here, in one go, and the result is copied to
+  // the window as it is; a GPU does them itself, through a render target.
+  bool sharpOnCpu_ = false;
+  std::vector<uint32_t> converted_;  // pixels on their way to a texture
   bool windowChanged_ = true;
   bool sharpStale_ = true;  // sharp_ does not hold the current picture
   uint64_t uploads_ = 0, draws_ = 0;

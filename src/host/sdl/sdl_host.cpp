@@ -18,6 +18,7 @@
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/quiet_stderr.h"
 #include "host/sdl/scaling.h"
 #include "host/sdl/stop_signals.h"
 #include "host/standard_streams.h"
@@ -119,11 +120,25 @@ bool SdlHost::open(std::string& error) {
   // through the console's end sequence.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no display: ") + SDL_GetError();
+  int started;
+  {
+    sdl::QuietStandardError quiet;
+    started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (started != 0) {
+    error = std::string("cannot open a window: no display (") + SDL_GetError() + ")";
     return false;
   }
   videoStarted_ = true;
+  // SDL falls back on drivers that draw into memory when there is no display; they count
+  // only when asked for by name (SDL_VIDEODRIVER).
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+      (asked == nullptr || driver != asked)) {
+    error = "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY names none)";
+    return false;
+  }
 
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
