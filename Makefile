@@ -6,8 +6,15 @@ BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 ARGS       ?=
+BUILD_FUZZ  ?= build-fuzz
+BUILD_REPRO ?= build-repro
+CLANGXX     ?= clang++-16
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
+.PHONY: fuzz soak test-repro test-valgrind
 
 all: build
 
@@ -47,18 +54,35 @@ bench: test-deps
 	@cmake --build $(BUILD_BENCH) -j $(JOBS)
 	@bench/run.sh $(BUILD_BENCH)
 
+# The libFuzzer targets (clang, ASan+UBSan), each run for FUZZ_SECONDS; FUZZ_TARGETS picks some
+# of: music path read_line game. Findings are kept in $(BUILD_FUZZ)/fuzz-findings.
+fuzz: test-deps
+	@cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPT_FUZZ=ON -DZEPT_SANITIZE=address,undefined $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target music_fuzz path_fuzz read_line_fuzz game_fuzz
+	@fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# SOAK_HOURS of machine time of random play and restarts in one process.
+soak: test-deps
+	@cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZEPT_TESTS=ON -DZEPT_BENCH=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_BENCH) -j $(JOBS) --target zept_soak
+	@bench/soak.sh $(BUILD_BENCH) $(SOAK_HOURS)
+
+# The same scripted headless run built by GCC and clang, at -O0 and -O2: identical dumps and WAV.
+REPRO_VARIANTS = gcc-O0:g++:Debug gcc-O2:g++:RelWithDebInfo clang-O0:$(CLANGXX):Debug clang-O2:$(CLANGXX):RelWithDebInfo
+test-repro: test-deps
+	@for v in $(REPRO_VARIANTS); do \
+	  set -- $$(echo "$$v" | tr : ' '); \
+	  cmake -S . -B $(BUILD_REPRO)-$$1 -DCMAKE_CXX_COMPILER=$$2 -DCMAKE_BUILD_TYPE=$$3 $(CMAKE_ARGS) >/dev/null && \
+	  cmake --build $(BUILD_REPRO)-$$1 -j $(JOBS) --target zept >/dev/null || exit 1; \
+	done
+	@tools/repro.sh $(foreach v,$(REPRO_VARIANTS),$(BUILD_REPRO)-$(firstword $(subst :, ,$(v)))/zept)
+
+# Valgrind memcheck of headless games on the everyday build: no errors, no leaks.
+test-valgrind: test-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target zept
+	@tools/valgrind.sh $(BUILD)/zept
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-*
 
-# Installs the program, its launcher, icon, metainfo and manual page under PREFIX (DESTDIR is
-# put in front of every path, for staging); `make uninstall` (with the same DESTDIR) removes
-# what the last install put in place.
-PREFIX  ?= /usr/local
-DESTDIR ?=
-.PHONY: install uninstall
-
-install: build
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
-
-uninstall:
-	@DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall

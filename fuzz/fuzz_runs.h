@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -198,41 +197,14 @@ inline std::string runReadLine(const uint8_t* data, size_t size) {
 
 // The whole game in the headless host, fed key events from the input for 30 s of machine
 // time (the title tune alone holds the title page for about 12 s). Input: a byte for the speed
-// (10 % to 265 %), then key events. Standard output must stay empty, hold "*Break*", or one
-// error report of a known error.
+// (10 % to 265 %), then key events.
 inline std::string runGame(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
   host::Options options;
   options.headless = true;
   options.maxSeconds = 30;
   options.speedPercent = 10 + in.byte();
-  std::string error;
-  std::unique_ptr<host::HeadlessHost> headless =
-      host::HeadlessHost::create(options, host::Script{}, error);
-  if (!headless) return "headless host: " + error;
-  KeyStreamHost fuzzHost(std::move(headless), decodeKeys(in, 0));
-
-  game::gameState() = game::GameState{};  // the record starts at zero in every program
-  int status;
-  {
-    console::Console console(fuzzHost, console::ConsoleOptions{options.speedPercent});
-    status = console.run(game::startUp);
-  }
-  if (status != 0) return "exit status " + std::to_string(status);
-  const std::string& out = fuzzHost.output;
-  if (out.empty() || out == "*Break*") return "";
-  static const std::regex report("\r\n([A-Za-z ]+) in module " + std::string(console::MODULE_NAME) +
-                                 " at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-  std::smatch match;
-  if (std::regex_match(out, match, report)) {
-    using namespace console;
-    for (int n : {ERROR_RETURN_WITHOUT_GOSUB, ERROR_ILLEGAL_FUNCTION_CALL, ERROR_OVERFLOW,
-                  ERROR_OUT_OF_MEMORY, ERROR_TYPE_MISMATCH, ERROR_INPUT_PAST_END,
-                  ERROR_OUT_OF_STACK_SPACE}) {
-      if (errorMessage(n) == match[1].str()) return "";
-    }
-  }
-  return "game wrote \"" + out + "\"";
+  return playGame(options, decodeKeys(in, 0)).broken;
 }
 
 // For the libFuzzer entry points: a broken property stops the fuzzer with its description.

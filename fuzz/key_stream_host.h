@@ -4,21 +4,29 @@
 // 200-255: 0.5 s to 28 s), the scan code with bit 7 for the E0 prefix, release in bit 0 and
 // the shift bits in bits 1-7, and the layout's character. Any key, any modifier, presses and
 // releases in any order. KeyStreamHost is the headless host with such events in place of a
-// script: the fuzzed game and the soak run on it.
+// script, and playGame runs the whole game on it: the fuzzed game and the soak do.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/console_system.h"
+#include "console/errors.h"
 #include "console/key_event.h"
 #include "console/machine.h"
+#include "console/program_end.h"
+#include "game/game.h"
+#include "game/game_state.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
+#include "host/options.h"
+#include "host/script.h"
 
 namespace zept::fuzz {
 
@@ -111,5 +119,49 @@ class KeyStreamHost : public host::Host {
   std::vector<TimedKey> keys_;
   size_t next_ = 0;
 };
+
+// Standard output of a game: "" when it is empty, "*Break*", or one error report of a known
+// error; otherwise what is wrong with it.
+inline std::string gameOutputProblem(const std::string& out) {
+  if (out.empty() || out == "*Break*") return "";
+  static const std::regex report("\r\n([A-Za-z ]+) in module " + std::string(console::MODULE_NAME) +
+                                 " at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  std::smatch match;
+  if (std::regex_match(out, match, report)) {
+    using namespace console;
+    for (int n : {ERROR_RETURN_WITHOUT_GOSUB, ERROR_ILLEGAL_FUNCTION_CALL, ERROR_OVERFLOW,
+                  ERROR_OUT_OF_MEMORY, ERROR_TYPE_MISMATCH, ERROR_INPUT_PAST_END,
+                  ERROR_OUT_OF_STACK_SPACE}) {
+      if (errorMessage(n) == match[1].str()) return "";
+    }
+  }
+  return "game wrote \"" + out + "\"";
+}
+
+struct GameRun {
+  std::string broken;  // "" when the exit status was 0 and standard output as it should be
+  uint64_t machineNs;  // machine time the game ran for
+};
+
+// One program's life: the whole game from start-up to its end on the headless host with these
+// options (headless, --max-seconds, --speed), fed the key events.
+inline GameRun playGame(const host::Options& options, std::vector<TimedKey> keys) {
+  std::string error;
+  std::unique_ptr<host::HeadlessHost> headless =
+      host::HeadlessHost::create(options, host::Script{}, error);
+  if (!headless) return {"headless host: " + error, 0};
+  KeyStreamHost keyHost(std::move(headless), std::move(keys));
+
+  game::gameState() = game::GameState{};  // the record starts at zero in every program
+  int status;
+  uint64_t machineNs;
+  {
+    console::Console console(keyHost, console::ConsoleOptions{options.speedPercent});
+    status = console.run(game::startUp);
+    machineNs = console.machine.nowNs();
+  }
+  if (status != 0) return {"exit status " + std::to_string(status), machineNs};
+  return {gameOutputProblem(keyHost.output), machineNs};
+}
 
 }  // namespace zept::fuzz

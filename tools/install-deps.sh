@@ -8,7 +8,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # the install check's validators of the launcher, the metainfo and the manual page
   packages+=(desktop-file-utils appstream man-db groff-base)
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
-             imagemagick xauth)
+             imagemagick xauth
+             # fuzzing and the reproducibility builds need a clang that knows std::source_location
+             clang-16 libclang-rt-16-dev valgrind)
 fi
 
 missing=()
