@@ -86,3 +86,15 @@ test-valgrind: test-deps
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-*
 
+# Installs the program, its launcher, icon, metainfo and manual page under PREFIX (DESTDIR is
+# put in front of every path, for staging); `make uninstall` (with the same DESTDIR) removes
+# what the last install put in place.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+.PHONY: install uninstall
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
