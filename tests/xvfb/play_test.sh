@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The real program in its real window, on a virtual X display. What the user would see is read
+# from the X display itself (import -window root), and keys reach the window the way a
+# keyboard's do (xdotool windowfocus, then xdotool key; no window manager is needed).
+#
+# - The title page appears (its red frame); Space starts play (the yellow border); F5 moves
+#   the player's paddle to the right; F2 ends the program with status 0.
+# - SIGTERM during play, SIGINT and SIGHUP on the title page, and closing the window end it
+#   with status 0 within a second.
+# - Standard error carries at most the one line about the sound; with no display there is
+#   one line that suggests --headless, and status 1.
+#
+# Usage: play_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool or ImageMagick is
+# missing.
+set -euo pipefail
+zept=${1:?usage: play_test.sh ZEPT_BINARY}
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+cleanup() {
+  if [[ -f "$work/pids" ]]; then
+    while read -r pid; do kill -9 "$pid" 2>/dev/null || true; done <"$work/pids"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+remember() { echo "$1" >>"$work/pids"; }
+
+failures=0
+passes=0
+pass() { echo "ok: $*"; passes=$((passes + 1)); }
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+# A display of our own, on a free number.
+fifo="$work/display"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+remember $!
+read -r number <"$fifo"
+export DISPLAY=":$number"
+
+# Pixels of exactly this colour (#RRGGBB) on the screen now.
+countColour() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -fill black +opaque "$1" -fill white -opaque "$1" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# waitForColour COLOUR MIN SECONDS: true once at least MIN pixels have the colour.
+waitForColour() {
+  local deadline=$((SECONDS + $3)) n
+  while ((SECONDS < deadline)); do
+    n=$(countColour "$1")
+    ((n >= $2)) && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The left edge, on the screen, of the pixels of this colour in the lower half of the screen;
+# empty when there are none. The game erases and redraws its objects every frame, so a few
+# looks may be needed to catch the paddle drawn.
+leftEdge() {
+  local try edge
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    import -window root "$work/screen.png"
+    edge=$(convert "$work/screen.png" -crop 1280x512+0+512 +repage -fill black +opaque "$1" \
+      -trim -format '%[fx:page.x]' info: 2>/dev/null || true)
+    if [[ "$edge" =~ ^[0-9]+$ ]]; then  # -1: nothing of the colour
+      echo "$edge"
+      return
+    fi
+    sleep 0.05
+  done
+}
+
+# Starts zept with the given arguments; sets `pid` and `window`.
+startZept() {
+  "$zept" "$@" 2>"$work/stderr" &
+  pid=$!
+  remember "$pid"
+  window=$(xdotool search --sync --onlyvisible --name '^zept$' | head -1)
+}
+
+# waitForExit SECONDS: waits for zept to end and sets `status` to its exit status, or to
+# "hung" when it is still running after that long.
+waitForExit() {
+  local deadline
+  deadline=$(($(date +%s%N) + $1 * 1000000000))
+  while kill -0 "$pid" 2>/dev/null; do
+    if (($(date +%s%N) > deadline)); then
+      status=hung
+      return
+    fi
+    sleep 0.05
+  done
+  status=0
+  wait "$pid" || status=$?
+}
+
+RED='#AA0000'     # the title page's frame, and the player's paddle
+YELLOW='#FFFF55'  # the border of the playfield
+
+# --- Title page, Space, F5, F2 ---------------------------------------------------------------
+startZept
+if waitForColour "$RED" 2000 20; then pass "the title page shows its red frame"; else
+  fail "no red frame on the title page"
+fi
+xdotool windowfocus --sync "$window"
+xdotool key space  # waits in the key buffer until the title tune is over
+if waitForColour "$YELLOW" 2000 40; then pass "Space starts play: the yellow border"; else
+  fail "no yellow border after Space"
+fi
+before=$(leftEdge "$RED")
+for _ in 1 2 3 4 5 6 7 8; do xdotool key F5; sleep 0.05; done
+sleep 0.5
+after=$(leftEdge "$RED")
+if [[ -n "$before" && -n "$after" ]] && ((after > before + 60)); then
+  pass "F5 moves the paddle right ($before -> $after)"
+else
+  fail "F5 did not move the paddle right enough ($before -> $after)"
+fi
+xdotool key F2
+waitForExit 2
+if [[ "$status" == 0 ]]; then pass "F2 ends the program with status 0"; else
+  fail "F2: status $status"
+fi
+lines=$(wc -l <"$work/stderr")
+if ((lines <= 1)); then pass "standard error: $lines line(s)"; else
+  fail "standard error has $lines lines:"
+  cat "$work/stderr"
+fi
+
+# --- SIGTERM during play ---------------------------------------------------------------------
+startZept
+waitForColour "$RED" 2000 20 || true
+xdotool windowfocus --sync "$window"
+xdotool key space
+if waitForColour "$YELLOW" 2000 40; then
+  kill -TERM "$pid"
+  waitForExit 1
+  if [[ "$status" == 0 ]]; then pass "SIGTERM during play: status 0"; else
+    fail "SIGTERM during play: status $status"
+  fi
+else
+  fail "play did not start for the SIGTERM run"
+fi
+
+# --- SIGINT and SIGHUP on the title page (the tune is playing) ---------------------------------
+for signal in INT HUP; do
+  startZept
+  waitForColour "$RED" 2000 20 || true
+  kill "-$signal" "$pid"
+  waitForExit 1
+  if [[ "$status" == 0 ]]; then pass "SIG$signal on the title page: status 0"; else
+    fail "SIG$signal on the title page: status $status"
+  fi
+done
+
+# --- Closing the window ------------------------------------------------------------------------
+if command -v python3 >/dev/null; then
+  startZept
+  waitForColour "$RED" 2000 20 || true
+  python3 "$here/close_window.py" "$window"
+  waitForExit 1
+  if [[ "$status" == 0 ]]; then pass "closing the window: status 0"; else
+    fail "closing the window: status $status"
+  fi
+else
+  echo "skipped: closing the window (no python3)"
+fi
+
+# --- No display --------------------------------------------------------------------------------
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$zept" >/dev/null 2>"$work/stderr" || status=$?
+if [[ "$status" == 1 ]] && [[ $(wc -l <"$work/stderr") == 1 ]] &&
+  grep -q -- '--headless' "$work/stderr"; then
+  pass "no display: one line suggesting --headless, status 1"
+else
+  fail "no display: status $status, standard error:"
+  cat "$work/stderr"
+fi
+
+echo "$passes passed, $failures failed"
+((failures == 0))
