@@ -18,6 +18,11 @@ for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
+# Under AddressSanitizer, leak checking is off for these runs: the system libraries behind a
+# window (D-Bus, and the GL and audio drivers that SDL loads and unloads) leave allocations
+# behind that are not the program's. The program's own code is leak-checked by the unit and
+# headless end-to-end tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 work=$(mktemp -d)
 cleanup() {
