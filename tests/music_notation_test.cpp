@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/errors.h"
+#include "game/title_page.h"
 #include "support/console_fixture.h"
 
 namespace zept::console {
@@ -16,12 +17,7 @@ namespace {
 
 using test::errorRaisedBy;
 
-const char* const TITLE_TUNE[4] = {
-    "t120o1l16b9n0baan0bn0bn0baaan0b9n0baan0b",
-    "o2l16e-9n0e-d-d-n0e-n0e-n0e-d-d-d-n0e-9n0e-d-d-n0e-",
-    "o2l16g-9n0g-een0g-n0g-n0g-eeen0g-9n0g-een0g-",
-    "o2l16b9n0baan0g-n0g-n0g-eeen0o1b9n0baan0b",
-};
+using game::TITLE_TUNE;
 
 struct RecordingSink : MusicSink {
   std::vector<SoundSegment> segments;
@@ -95,7 +91,7 @@ TEST(MusicNotation, BounceNoteAtTheTitleSettings) {
 
 TEST(MusicNotation, TitleStringsAndTheSettingsTheyLeave) {
   Notation run;
-  for (const char* music : TITLE_TUNE) {
+  for (std::string_view music : TITLE_TUNE) {
     run.sink.segments.clear();
     ASSERT_EQ(run.play(music), 0) << music;
     EXPECT_EQ(run.sink.segments.size(), 37u) << music;
@@ -122,7 +118,7 @@ TEST(MusicNotation, TitleStringsAndTheSettingsTheyLeave) {
   EXPECT_EQ(run.sink.segments[2], (SoundSegment{true, 0, 75}));
 
   // The bounce notes rely on what the title left behind.
-  for (const char* music : TITLE_TUNE) run.play(music);
+  for (std::string_view music : TITLE_TUNE) run.play(music);
   run.sink.segments.clear();
   ASSERT_EQ(run.play("c"), 0);
   ASSERT_EQ(run.play("d"), 0);

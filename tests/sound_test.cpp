@@ -20,6 +20,7 @@
 #include "console/console_system.h"
 #include "console/errors.h"
 #include "console/music_notation.h"
+#include "game/title_page.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/wav_writer.h"
 #include "host/options.h"
@@ -31,15 +32,10 @@ namespace {
 
 using test::errorRaisedBy;
 
-const char* const TITLE_TUNE[4] = {
-    "t120o1l16b9n0baan0bn0bn0baaan0b9n0baan0b",
-    "o2l16e-9n0e-d-d-n0e-n0e-n0e-d-d-d-n0e-9n0e-d-d-n0e-",
-    "o2l16g-9n0g-een0g-n0g-n0g-eeen0g-9n0g-een0g-",
-    "o2l16b9n0baan0g-n0g-n0g-eeen0o1b9n0baan0b",
-};
+using game::TITLE_TUNE;
 
 // The segments of music strings read one after another from the start settings.
-std::vector<SoundSegment> segmentsOf(std::initializer_list<const char*> strings) {
+std::vector<SoundSegment> segmentsOf(std::initializer_list<std::string_view> strings) {
   struct Sink : MusicSink {
     std::vector<SoundSegment> segments;
     void command() override {}
@@ -47,7 +43,7 @@ std::vector<SoundSegment> segmentsOf(std::initializer_list<const char*> strings)
   } sink;
   MusicState state;
   MusicVariables variables;
-  for (const char* music : strings) {
+  for (std::string_view music : strings) {
     interpretMusic(music, state, variables, sink, std::source_location::current());
   }
   return sink.segments;
@@ -102,7 +98,7 @@ TEST_F(SoundTest, ABounceNoteOnAnIdleQueueDoesNotHoldTheCaller) {
 TEST_F(SoundTest, TheTitleTunePlaysUnbrokenAndEachCallReturnsBeforeItsLastNote) {
   size_t before = ticks();
   std::vector<size_t> returned;
-  for (const char* music : TITLE_TUNE) {
+  for (std::string_view music : TITLE_TUNE) {
     ASSERT_EQ(play(music), 0);
     returned.push_back(ticks());
   }
@@ -314,7 +310,7 @@ TEST(SoundThreads, PlayerOnAnotherThread) {
       std::this_thread::yield();
     }
   });
-  for (const char* music : TITLE_TUNE) console.sound.playMusic(music, Where::current());
+  for (std::string_view music : TITLE_TUNE) console.sound.playMusic(music, Where::current());
   for (int16_t hz = 123; hz <= 153; ++hz) console.sound.playTone(hz, 0.5f, Where::current());
   console.sound.bell();
   while (console.sound.queueStatus().running) console.keyboard.waitPass();
@@ -407,7 +403,7 @@ TEST(SoundWav, TheTitleTuneThroughTheHeadlessHost) {
   ASSERT_TRUE(headless) << error;
   {
     Console console(*headless);
-    for (const char* music : TITLE_TUNE) console.sound.playMusic(music, Where::current());
+    for (std::string_view music : TITLE_TUNE) console.sound.playMusic(music, Where::current());
     while (console.sound.queueStatus().running) console.keyboard.waitPass();
     for (int i = 0; i < 100; ++i) console.keyboard.waitPass();  // some silence after it
     console.sound.shutDown();
