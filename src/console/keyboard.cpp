@@ -328,6 +328,11 @@ void Keyboard::waitPass() {
   collect();
 }
 
+void Keyboard::waitPassUncollected() {
+  machine_.waitOneSoundTick();
+  if (!machine_.service(*this)) hostEnded();
+}
+
 void Keyboard::pollDue(const Where& where) {
   collect();
   if (console_.programEnd.ending()) return;

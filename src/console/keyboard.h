@@ -115,6 +115,9 @@ class Keyboard : public KeySink {
   void collect();
   // One pass of a console wait: machine time runs on by one sound tick, then collect().
   void waitPass();
+  // A pass of the one wait that collects nothing (a tone waiting for room in the queue):
+  // machine time runs on by one sound tick and the host is pumped; caught presses stay caught.
+  void waitPassUncollected();
 
   // Ctrl+PrtSc printer echo is on.
   bool printerEcho() const;

@@ -32,10 +32,14 @@ class Sound::QueueSink : public MusicSink {
 
 Sound::Sound(Console& console) : console_(console) {}
 
-void Sound::append(const SoundSegment& segment) {
+void Sound::append(const SoundSegment& segment, bool collectWhileWaiting) {
   while (!queue_.tryAppend(segment)) {
     queue_.start();
-    console_.keyboard.waitPass();
+    if (collectWhileWaiting) {
+      console_.keyboard.waitPass();
+    } else {
+      console_.keyboard.waitPassUncollected();
+    }
   }
 }
 
@@ -75,7 +79,9 @@ void Sound::playTone(int16_t frequencyHz, float durationClockTicks, const Where&
   if (frequencyHz != 0 && frequencyHz < LOWEST_TONE_HZ) {
     raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
   }
-  append({true, static_cast<uint16_t>(frequencyHz), unitsToTicks(static_cast<uint32_t>(units))});
+  // The one wait that leaves caught keys uncollected.
+  append({true, static_cast<uint16_t>(frequencyHz), unitsToTicks(static_cast<uint32_t>(units))},
+         false);
   queue_.start();
 }
 

@@ -50,8 +50,9 @@ class Sound : public host::SoundTicker {
  private:
   class QueueSink;
 
-  // Append one segment, starting the player and waiting while the queue is full.
-  void append(const SoundSegment& segment);
+  // Append one segment, starting the player and waiting while the queue is full; the waits
+  // collect caught keys unless told not to.
+  void append(const SoundSegment& segment, bool collectWhileWaiting = true);
   // Wait while two or more notes are waiting or the playing segment has two or more ticks left.
   void waitWhileBusy();
 
