@@ -62,6 +62,15 @@ constexpr std::array<Rgb6, 256> makeGraphicsPalette() {
 
 constexpr int CELL = 8;  // graphics-mode character cells are 8x8 pixels
 
+// For each row of a glyph's bits (bit 7 the leftmost pixel): 0xFF where a pixel is set.
+constexpr std::array<std::array<uint8_t, CELL>, 256> kGlyphRowMasks = [] {
+  std::array<std::array<uint8_t, CELL>, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < CELL; ++x) masks[bits][x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+  }
+  return masks;
+}();
+
 }  // namespace
 
 const std::array<Rgb6, 256> GRAPHICS_PALETTE = makeGraphicsPalette();
@@ -70,6 +79,13 @@ std::string formatNumber(float value) {
   std::string out = std::signbit(value) && value != 0.0f ? "-" : " ";
   double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude == 0.0) return out + "0";
+  // A whole number of up to seven digits is its digits (a score, a count).
+  if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+    char digits[8];
+    int n = std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(magnitude));
+    out.append(digits, static_cast<size_t>(n));
+    return out;
+  }
 
   // The exact decimal expansion of the single, far enough to see its eighth digit unrounded.
   char buf[96];
@@ -248,13 +264,15 @@ void Display::putCell(uint8_t row, uint8_t column, uint8_t c) {
   if (state_.mode == TEXT_MODE) {
     memory_.text[(row - 1) * TEXT_COLUMNS + (column - 1)] = TextCell{c, state_.textAttribute};
   } else {
+    // Eight pixels at a time: the row's bits widened to bytes, masking the colour in each.
     const uint8_t* glyph = font::glyph8x8(c);
     uint8_t* cell = &memory_.pixels[((row - 1) * CELL) * GRAPHICS_WIDTH + (column - 1) * CELL];
+    const uint64_t color = state_.foregroundColor * 0x0101010101010101ull;
     for (int y = 0; y < CELL; ++y, cell += GRAPHICS_WIDTH) {
-      uint8_t bits = glyph[y];
-      for (int x = 0; x < CELL; ++x) {
-        cell[x] = (bits & (0x80 >> x)) ? state_.foregroundColor : 0;
-      }
+      uint64_t pixels;
+      std::memcpy(&pixels, kGlyphRowMasks[glyph[y]].data(), CELL);
+      pixels &= color;
+      std::memcpy(cell, &pixels, CELL);
     }
   }
   touch();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -38,6 +39,36 @@ inline int16_t coordinate(float v, const Where& where) {
 #endif
   if (r < -32768 || r > 32767) raiseError(ERROR_OVERFLOW, where);
   return static_cast<int16_t>(r);
+}
+
+// The midpoint outline of a circle of radius r, in eight symmetric points per step, the
+// vertical offsets scaled to the display's aspect; plot(x, y) takes offsets from the centre.
+// Returns the number of points plotted.
+template <typename Plot>
+inline uint32_t circleOutline(int r, Plot plot) {
+  int a = 0, b = r, d = 1 - r;
+  uint32_t points = 0;
+  for (;;) {
+    int sa = verticalScale(a), sb = verticalScale(b);
+    plot(b, -sa);
+    plot(-a, -sb);
+    plot(-b, sa);
+    plot(a, sb);
+    plot(a, -sb);
+    plot(-b, -sa);
+    plot(-a, sb);
+    plot(b, sa);
+    points += 8;
+    if (a >= b) break;
+    if (d >= 0) {
+      d += 2 * (a - b) + 5;
+      --b;
+    } else {
+      d += 2 * a + 3;
+    }
+    ++a;
+  }
+  return points;
 }
 
 }  // namespace
@@ -88,27 +119,16 @@ void Drawing::drawCircle(float x, float y, float radius, int16_t color, const Wh
   state.penColor = color == -1 ? state.foregroundColor : static_cast<uint8_t>(color);
   uint8_t pen = state.penColor;
 
-  int a = 0, b = r, d = 1 - r;
-  uint32_t points = 0;
-  for (;;) {
-    int sa = verticalScale(a), sb = verticalScale(b);
-    setPixel(cx + b, cy - sa, pen);
-    setPixel(cx - a, cy - sb, pen);
-    setPixel(cx - b, cy + sa, pen);
-    setPixel(cx + a, cy + sb, pen);
-    setPixel(cx + a, cy - sb, pen);
-    setPixel(cx - b, cy - sa, pen);
-    setPixel(cx - a, cy + sb, pen);
-    setPixel(cx + b, cy + sa, pen);
-    points += 8;
-    if (a >= b) break;
-    if (d >= 0) {
-      d += 2 * (a - b) + 5;
-      --b;
-    } else {
-      d += 2 * a + 3;
-    }
-    ++a;
+  // A circle wholly on the screen (the usual case) needs no test per point.
+  uint32_t points;
+  int sr = verticalScale(r);
+  if (cx - r >= 0 && cx + r < GRAPHICS_WIDTH && cy - sr >= 0 && cy + sr < GRAPHICS_HEIGHT) {
+    uint8_t* centre =
+        &console_.memory.pixels[static_cast<size_t>(cy) * GRAPHICS_WIDTH + static_cast<size_t>(cx)];
+    points =
+        circleOutline(r, [centre, pen](int x, int y) { centre[y * GRAPHICS_WIDTH + x] = pen; });
+  } else {
+    points = circleOutline(r, [this, cx, cy, pen](int x, int y) { setPixel(cx + x, cy + y, pen); });
   }
   console_.memory.changed = true;
   console_.machine.charge(Cost::CIRCLE_POINT, points);
@@ -134,10 +154,15 @@ void Drawing::drawLine(int x0, int y0, int x1, int y1) {
   };
   clip(x0, sx, GRAPHICS_WIDTH);
   clip(y0, sy, GRAPHICS_HEIGHT);
+  // Every point from first to last is on the screen: one step through display memory each.
   uint32_t drawn = 0;
-  for (long i = first; i <= last; ++i) {
-    setPixel(x0 + static_cast<int>(i) * sx, y0 + static_cast<int>(i) * sy, pen);
-    ++drawn;
+  if (first <= last) {
+    int x = x0 + static_cast<int>(first) * sx, y = y0 + static_cast<int>(first) * sy;
+    uint8_t* p =
+        &console_.memory.pixels[static_cast<size_t>(y) * GRAPHICS_WIDTH + static_cast<size_t>(x)];
+    const ptrdiff_t step = static_cast<ptrdiff_t>(sy) * GRAPHICS_WIDTH + sx;
+    drawn = static_cast<uint32_t>(last - first + 1);
+    for (uint32_t i = 0; i < drawn; ++i, p += step) *p = pen;
   }
   console_.memory.changed = true;
   console_.machine.charge(Cost::PATH_PIXEL, drawn);
