@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ const Target kTargets[] = {
 
 std::vector<fs::path> inputsOf(const std::string& target) {
   std::vector<fs::path> files;
-  for (const fs::path& dir : {fs::path(ZEPT_TEST_DATA) / "fuzz_regressions" / target,
-                              fs::path(ZEPT_TEST_DATA) / ".." / ".." / "fuzz" / "seeds" / target}) {
+  const fs::path data(ZEPT_TEST_DATA);  // tests/data, which git keeps only when it holds files
+  for (const fs::path& dir : {data / "fuzz_regressions" / target,
+                              data.parent_path().parent_path() / "fuzz" / "seeds" / target}) {
     if (!fs::is_directory(dir)) continue;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
       if (entry.is_regular_file()) files.push_back(entry.path());
@@ -42,6 +44,10 @@ std::vector<fs::path> inputsOf(const std::string& target) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+void PrintTo(const Target& target, std::ostream* out) {
+  *out << target.name;
 }
 
 class FuzzRegression : public ::testing::TestWithParam<Target> {};
