@@ -24,6 +24,15 @@ void BM_PlotPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotPixel);
 
+// The same pixel through the drawing service directly: the work without the call through the
+// operation list and the loop's own arithmetic.
+void BM_PlotPixelService(benchmark::State& state) {
+  GraphicsConsole g;
+  const Where where = Where::current();
+  for (auto _ : state) g.console.drawing.plotPixel(100, 100, 4, where);
+}
+BENCHMARK(BM_PlotPixelService);
+
 // The cost model's bookkeeping alone, which every operation above includes once.
 void BM_ChargeOnly(benchmark::State& state) {
   GraphicsConsole g;
