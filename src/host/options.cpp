@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -40,8 +41,9 @@ std::optional<double> seconds(std::string_view text) {
   return value;
 }
 
-// HH:MM:SS or HH:MM:SS.cc; hours may have one digit, the fraction one or two.
-std::optional<TimeOfDay> timeOfDay(std::string_view text) {
+}  // namespace
+
+std::optional<TimeOfDay> parseTimeOfDay(std::string_view text) {
   size_t first = text.find(':');
   if (first == std::string_view::npos) return std::nullopt;
   size_t second = text.find(':', first + 1);
@@ -69,6 +71,15 @@ std::optional<TimeOfDay> timeOfDay(std::string_view text) {
   return time;
 }
 
+std::string formatTimeOfDay(const TimeOfDay& time) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", time.hours, time.minutes, time.seconds,
+                time.hundredths);
+  return text;
+}
+
+namespace {
+
 struct OptionName {
   std::string_view name;
   bool takesValue;
@@ -88,7 +99,7 @@ std::string apply(Options& o, std::string_view name, const std::string& v) {
   } else if (name == "--script") {
     o.scriptPath = v;
   } else if (name == "--clock") {
-    o.clock = timeOfDay(v);
+    o.clock = parseTimeOfDay(v);
     if (!o.clock) return "--clock: '" + v + "' is not a time of day HH:MM:SS[.cc]";
   } else if (name == "--speed") {
     auto n = wholeNumber(v, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);

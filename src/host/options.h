@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -41,6 +42,12 @@ struct ParsedOptions {
 // argument or after '=' (--speed 50, --speed=50). --help and --version end the parse: what
 // follows them is not looked at.
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+
+// A time of day as --clock takes it: HH:MM:SS or HH:MM:SS.cc (one or two digits of hours, one
+// or two of hundredths); nullopt for anything else.
+std::optional<TimeOfDay> parseTimeOfDay(std::string_view text);
+// HH:MM:SS.cc, always with two digits each.
+std::string formatTimeOfDay(const TimeOfDay& time);
 
 // The usage text that --help prints.
 std::string usageText();

@@ -82,41 +82,6 @@ class LineReader {
   size_t pos_ = 0;
 };
 
-// Seconds with up to nine decimals, as exact nanoseconds.
-std::optional<uint64_t> parseSeconds(std::string_view text) {
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  if (fraction.size() > 9) return std::nullopt;
-  uint64_t seconds = 0;
-  for (char c : whole) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
-    if (seconds > kMaxWholeSeconds) return std::nullopt;
-  }
-  uint64_t ns = 0;
-  uint64_t unit = kNsPerSecond;
-  for (char c : fraction) {
-    if (c < '0' || c > '9') return std::nullopt;
-    unit /= 10;
-    ns += static_cast<uint64_t>(c - '0') * unit;
-  }
-  return seconds * kNsPerSecond + ns;
-}
-
-std::string formatSeconds(uint64_t ns) {
-  std::ostringstream out;
-  out << ns / kNsPerSecond;
-  if (uint64_t rest = ns % kNsPerSecond; rest != 0) {
-    std::string digits = std::to_string(rest);
-    digits.insert(0, 9 - digits.size(), '0');
-    while (digits.back() == '0') digits.pop_back();
-    out << '.' << digits;
-  }
-  return out.str();
-}
-
 struct ParseError {
   std::string message;
 };
@@ -134,7 +99,7 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
 
   std::string_view timeWord = reader.word();
   bool relative = timeWord.starts_with('+');
-  auto seconds = parseSeconds(relative ? timeWord.substr(1) : timeWord);
+  auto seconds = parseMachineSeconds(relative ? timeWord.substr(1) : timeWord);
   if (!seconds) {
     throw ParseError{"'" + std::string(timeWord) +
                      "' is not a time (seconds such as 12.5, or +0.25 after the previous line)"};
@@ -145,7 +110,7 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
   }
   if (atNs < previousNs) {
     throw ParseError{"time " + std::string(timeWord) + " is before the previous line's time " +
-                     formatSeconds(previousNs)};
+                     formatMachineSeconds(previousNs)};
   }
 
   if (reader.atEndOrComment()) throw ParseError{"an action must follow the time"};
@@ -202,6 +167,38 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
 }
 
 }  // namespace
+
+std::optional<uint64_t> parseMachineSeconds(std::string_view text) {
+  size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (fraction.size() > 9) return std::nullopt;
+  uint64_t seconds = 0;
+  for (char c : whole) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
+    if (seconds > kMaxWholeSeconds) return std::nullopt;
+  }
+  uint64_t ns = 0;
+  uint64_t unit = kNsPerSecond;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') return std::nullopt;
+    unit /= 10;
+    ns += static_cast<uint64_t>(c - '0') * unit;
+  }
+  return seconds * kNsPerSecond + ns;
+}
+
+std::string formatMachineSeconds(uint64_t ns, bool nineDecimals) {
+  std::string text = std::to_string(ns / kNsPerSecond);
+  uint64_t rest = ns % kNsPerSecond;
+  if (rest == 0 && !nineDecimals) return text;
+  std::string digits = std::to_string(rest);
+  digits.insert(0, 9 - digits.size(), '0');
+  while (!nineDecimals && digits.back() == '0') digits.pop_back();
+  return text + "." + digits;
+}
 
 ScriptParse parseScript(std::string_view text, std::string_view fileName) {
   ScriptParse parsed;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,12 @@ struct ScriptParse {
 };
 
 ScriptParse parseScript(std::string_view text, std::string_view fileName);
+
+// Seconds of machine time with up to nine decimals ("12.5", "0.016000001") as exact
+// nanoseconds; nullopt for anything else, or beyond the longest possible run.
+std::optional<uint64_t> parseMachineSeconds(std::string_view text);
+// Nanoseconds as seconds: "12.5", "3" (no trailing zeros); with nineDecimals "12.500000000".
+std::string formatMachineSeconds(uint64_t ns, bool nineDecimals = false);
 ScriptParse loadScript(const std::string& path);
 
 // Plays a script: hands its key actions to the console as PC key events and its shots to the

@@ -284,6 +284,27 @@ std::vector<KeyEvent> VirtualKeyboard::release(std::string_view name) {
   return events;
 }
 
+std::string VirtualKeyboard::nameOfPlace(Place place) {
+  if (!place.e0) {
+    for (const CharKey& k : kCharKeys) {
+      if (k.scan == place.scanCode) return std::string(1, k.normal);
+    }
+  }
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.spec.kind != Kind::PAUSE && k.spec.scan == place.scanCode && k.spec.e0 == place.e0) {
+      return std::string(k.name);
+    }
+  }
+  return "";
+}
+
+bool VirtualKeyboard::placeOfName(std::string_view name, Place& place) {
+  std::optional<KeySpec> spec = findKey(name);
+  if (!spec || spec->needsShift || spec->kind == Kind::PAUSE) return false;
+  place = Place{spec->scan, spec->e0};
+  return true;
+}
+
 std::string VirtualKeyboard::keyNameForCharacter(char c) {
   switch (c) {
     case '\n':

@@ -53,6 +53,18 @@ class VirtualKeyboard {
   // of the US layout types c.
   static std::string keyNameForCharacter(char c);
 
+  // The one key at a place of the keyboard (its scan code and E0 prefix) by the name the script
+  // gives it without prefixes: a lower-case letter, a digit, an unshifted punctuation
+  // character or a named key. "" when no such name stands for the place alone (the modifier
+  // keys, Pause, keys the US 101-key keyboard lacks).
+  struct Place {
+    uint8_t scanCode = 0;
+    bool e0 = false;
+  };
+  static std::string nameOfPlace(Place place);
+  // The place of such a name; false for any other name (prefixes, shifted characters, Pause).
+  static bool placeOfName(std::string_view name, Place& place);
+
   // Current shift bits (console::ShiftBits).
   uint8_t shiftState() const;
 

@@ -1,0 +1,373 @@
+#include "host/recording.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "host/script.h"
+#include "host/virtual_keyboard.h"
+
+namespace zept::host {
+namespace {
+
+constexpr std::string_view kMagic = "zept-recording";
+
+struct ParseError {
+  std::string message;
+};
+
+// The words of a line up to a comment.
+std::vector<std::string_view> wordsOf(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t pos = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (pos < line.size()) {
+    while (pos < line.size() && blank(line[pos])) ++pos;
+    size_t start = pos;
+    while (pos < line.size() && !blank(line[pos])) ++pos;
+    if (pos == start) break;
+    std::string_view word = line.substr(start, pos - start);
+    if (word.starts_with('#')) break;
+    words.push_back(word);
+  }
+  return words;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Exactly `digits` hex digits.
+std::optional<uint64_t> hexNumber(std::string_view text, size_t digits) {
+  if (text.size() != digits) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    int d = hexDigit(c);
+    if (d < 0) return std::nullopt;
+    value = value << 4 | static_cast<uint64_t>(d);
+  }
+  return value;
+}
+
+std::string hex2(unsigned value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+  return text;
+}
+
+// "name=value": the value, when the word has that name.
+std::optional<std::string_view> valueOf(std::string_view word, std::string_view name) {
+  if (word.size() <= name.size() || !word.starts_with(name) || word[name.size()] != '=') {
+    return std::nullopt;
+  }
+  return word.substr(name.size() + 1);
+}
+
+std::string_view expectField(const std::vector<std::string_view>& words, size_t i,
+                             std::string_view name, std::string_view what) {
+  if (i >= words.size()) {
+    throw ParseError{std::string(what) + " needs " + std::string(name) + "=..."};
+  }
+  std::optional<std::string_view> value = valueOf(words[i], name);
+  if (!value) {
+    throw ParseError{"expected " + std::string(name) + "=... instead of '" + std::string(words[i]) +
+                     "'"};
+  }
+  return *value;
+}
+
+void expectEnd(const std::vector<std::string_view>& words, size_t i) {
+  if (i < words.size()) throw ParseError{"unexpected '" + std::string(words[i]) + "'"};
+}
+
+RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
+  if (words[0] != kMagic) {
+    throw ParseError{"not a zept recording (its first line must start with 'zept-recording')"};
+  }
+  if (words.size() < 2) throw ParseError{"the header needs the format version"};
+  if (words[1] != std::to_string(RECORDING_FORMAT_VERSION)) {
+    throw ParseError{"recording format version '" + std::string(words[1]) +
+                     "' is not known (this zept reads version " +
+                     std::to_string(RECORDING_FORMAT_VERSION) + ")"};
+  }
+  RecordingHeader header;
+  bool seen[5] = {};
+  constexpr std::string_view kNames[5] = {"speed", "speaker", "clock", "input", "output"};
+  for (size_t i = 2; i < words.size(); ++i) {
+    size_t which = 0;
+    std::optional<std::string_view> value;
+    for (; which < 5 && !value; ++which) value = valueOf(words[i], kNames[which]);
+    if (!value) throw ParseError{"unknown header field '" + std::string(words[i]) + "'"};
+    --which;
+    if (seen[which]) throw ParseError{"header field " + std::string(kNames[which]) + " twice"};
+    seen[which] = true;
+    const std::string v(*value);
+    switch (which) {
+      case 0: {
+        ParsedOptions parsed = parseOptions({"--speed", v});
+        if (!parsed.error.empty()) throw ParseError{"speed=" + v + ": not a speed 10 to 1000"};
+        header.speedPercent = parsed.options.speedPercent;
+        break;
+      }
+      case 1:
+        if (v == "filtered") {
+          header.speaker = SpeakerResponse::SMALL_SPEAKER;
+        } else if (v == "raw") {
+          header.speaker = SpeakerResponse::RAW;
+        } else {
+          throw ParseError{"speaker=" + v + ": neither filtered nor raw"};
+        }
+        break;
+      case 2: {
+        std::optional<TimeOfDay> clock = parseTimeOfDay(v);
+        if (!clock) throw ParseError{"clock=" + v + ": not a time of day HH:MM:SS.cc"};
+        header.clock = *clock;
+        break;
+      }
+      default: {
+        if (v != "console" && v != "redirected") {
+          throw ParseError{std::string(kNames[which]) + "=" + v +
+                           ": neither console nor redirected"};
+        }
+        (which == 3 ? header.inputIsConsole : header.outputIsConsole) = v == "console";
+        break;
+      }
+    }
+  }
+  for (size_t which = 0; which < 5; ++which) {
+    if (!seen[which]) {
+      throw ParseError{"the header lacks its " + std::string(kNames[which]) + "= field"};
+    }
+  }
+  return header;
+}
+
+console::KeyEvent parseKey(const std::vector<std::string_view>& words, bool release) {
+  const std::string verb = release ? "release" : "press";
+  if (words.size() < 3) throw ParseError{verb + " needs a key"};
+  console::KeyEvent key;
+  key.release = release;
+  std::string_view where = words[2];
+  if (std::optional<std::string_view> scan = valueOf(where, "scan")) {
+    bool e0 = scan->size() == 4 && (scan->starts_with("E0") || scan->starts_with("e0"));
+    std::optional<uint64_t> code = hexNumber(e0 ? scan->substr(2) : *scan, 2);
+    if (!code || *code == 0 || *code > 0x7F) {
+      throw ParseError{"scan=" + std::string(*scan) +
+                       ": not a scan code 01 to 7F in hex, or E0 and one"};
+    }
+    key.scanCode = static_cast<uint8_t>(*code);
+    key.e0 = e0;
+  } else {
+    VirtualKeyboard::Place place;
+    if (!VirtualKeyboard::placeOfName(where, place)) {
+      throw ParseError{"'" + std::string(where) +
+                       "' names no single key (a key name without prefixes, or scan=HH)"};
+    }
+    key.scanCode = place.scanCode;
+    key.e0 = place.e0;
+  }
+  std::string_view shift = expectField(words, 3, "shift", verb);
+  std::optional<uint64_t> bits = hexNumber(shift, 2);
+  if (!bits || *bits > 0x7F) {
+    throw ParseError{"shift=" + std::string(shift) + ": not shift bits 00 to 7F in hex"};
+  }
+  key.shift = static_cast<uint8_t>(*bits);
+  std::string_view character = expectField(words, 4, "char", verb);
+  std::optional<uint64_t> code = hexNumber(character, 2);
+  if (!code) throw ParseError{"char=" + std::string(character) + ": not a character 00 to FF"};
+  key.character = static_cast<uint8_t>(*code);
+  expectEnd(words, 5);
+  return key;
+}
+
+RunSummary parseSummary(const std::vector<std::string_view>& words) {
+  RunSummary summary;
+  std::string_view frames = expectField(words, 2, "frames", "exit");
+  if (frames.empty() || frames.size() > 19 ||
+      frames.find_first_not_of("0123456789") != std::string_view::npos) {
+    throw ParseError{"frames=" + std::string(frames) + ": not a count of retraces"};
+  }
+  summary.frames = std::stoull(std::string(frames));
+  auto hash = [&](size_t i, std::string_view name) {
+    std::string_view text = expectField(words, i, name, "exit");
+    std::optional<uint64_t> value = hexNumber(text, 16);
+    if (!value) {
+      throw ParseError{std::string(name) + "=" + std::string(text) +
+                       ": not a hash of 16 hex digits"};
+    }
+    return *value;
+  };
+  summary.pictureHash = hash(3, "picture");
+  summary.soundHash = hash(4, "sound");
+  expectEnd(words, 5);
+  return summary;
+}
+
+RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
+  RecordedEvent event;
+  std::string_view at = words[0];
+  if (!at.starts_with('@')) {
+    throw ParseError{"'" + std::string(at) + "' is not an event's time (@ and machine seconds)"};
+  }
+  std::optional<uint64_t> ns = parseMachineSeconds(at.substr(1));
+  if (!ns) throw ParseError{"'" + std::string(at) + "' is not a machine time (@12.016000000)"};
+  event.machineNs = *ns;
+  if (words.size() < 2) throw ParseError{"an event must follow the time"};
+  std::string_view verb = words[1];
+  if (verb == "press" || verb == "release") {
+    event.kind = RecordedEvent::Kind::KEY;
+    event.key = parseKey(words, verb == "release");
+  } else if (verb == "clock") {
+    event.kind = RecordedEvent::Kind::CLOCK;
+    if (words.size() < 3) throw ParseError{"clock needs its reading HH:MM:SS.cc"};
+    std::optional<TimeOfDay> clock = parseTimeOfDay(words[2]);
+    if (!clock) throw ParseError{"'" + std::string(words[2]) + "' is not a time HH:MM:SS.cc"};
+    event.clock = *clock;
+    expectEnd(words, 3);
+  } else if (verb == "input") {
+    event.kind = RecordedEvent::Kind::INPUT;
+    if (words.size() < 3) throw ParseError{"input needs a byte in hex, or end"};
+    if (words[2] != "end") {
+      std::optional<uint64_t> byte = hexNumber(words[2], 2);
+      if (!byte) throw ParseError{"'" + std::string(words[2]) + "' is not a byte 00 to FF"};
+      event.inputByte = static_cast<int>(*byte);
+    }
+    expectEnd(words, 3);
+  } else if (verb == "end") {
+    event.kind = RecordedEvent::Kind::END;
+    expectEnd(words, 2);
+  } else if (verb == "exit") {
+    event.kind = RecordedEvent::Kind::EXIT;
+    event.summary = parseSummary(words);
+  } else {
+    throw ParseError{"unknown event '" + std::string(verb) +
+                     "' (press, release, clock, input, end or exit)"};
+  }
+  return event;
+}
+
+}  // namespace
+
+RecordingParse parseRecording(std::string_view text, std::string_view fileName) {
+  RecordingParse parsed;
+  Recording& recording = parsed.recording;
+  recording.path = fileName;
+  int line = 0;
+  bool haveHeader = false, ended = false, exited = false;
+  uint64_t previousNs = 0;
+  try {
+    while (!text.empty()) {
+      ++line;
+      size_t end = text.find('\n');
+      std::string_view lineText = text.substr(0, end);
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+      std::vector<std::string_view> words = wordsOf(lineText);
+      if (words.empty()) continue;
+      if (!haveHeader) {
+        recording.header = parseHeader(words);
+        haveHeader = true;
+        continue;
+      }
+      RecordedEvent event = parseEvent(words);
+      event.line = line;
+      if (exited) throw ParseError{"an event after the exit line"};
+      if (event.machineNs < previousNs) {
+        throw ParseError{"time " + std::string(words[0].substr(1)) +
+                         " is before the previous event's time " +
+                         formatMachineSeconds(previousNs)};
+      }
+      if (event.kind == RecordedEvent::Kind::KEY && ended) {
+        throw ParseError{"a key event after the end"};
+      }
+      if (event.kind == RecordedEvent::Kind::END && ended) throw ParseError{"a second end"};
+      ended = ended || event.kind == RecordedEvent::Kind::END;
+      exited = event.kind == RecordedEvent::Kind::EXIT;
+      previousNs = event.machineNs;
+      recording.events.push_back(event);
+    }
+    if (!haveHeader) {
+      line = 1;
+      throw ParseError{"not a zept recording (it is empty)"};
+    }
+    if (!exited) {
+      throw ParseError{
+          "the recording stops without its exit line (the recorded run was cut "
+          "short)"};
+    }
+  } catch (const ParseError& error) {
+    parsed.error = std::string(fileName) + ":" + std::to_string(line) + ": " + error.message;
+    recording.events.clear();
+  }
+  return parsed;
+}
+
+RecordingParse loadRecording(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    RecordingParse parsed;
+    parsed.error = "cannot read recording " + path + ": " + std::strerror(errno);
+    return parsed;
+  }
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad()) {
+    RecordingParse parsed;
+    parsed.error = "cannot read recording " + path + ": read error";
+    return parsed;
+  }
+  return parseRecording(contents.str(), path);
+}
+
+std::string formatRecordingHeader(const RecordingHeader& header) {
+  std::string line(kMagic);
+  line += " " + std::to_string(RECORDING_FORMAT_VERSION);
+  line += " speed=" + std::to_string(header.speedPercent);
+  line += header.speaker == SpeakerResponse::RAW ? " speaker=raw" : " speaker=filtered";
+  line += " clock=" + formatTimeOfDay(header.clock);
+  line += header.inputIsConsole ? " input=console" : " input=redirected";
+  line += header.outputIsConsole ? " output=console" : " output=redirected";
+  return line + "\n";
+}
+
+std::string formatRecordedEvent(const RecordedEvent& event) {
+  std::string line = "@" + formatMachineSeconds(event.machineNs, true) + " ";
+  switch (event.kind) {
+    case RecordedEvent::Kind::KEY: {
+      const console::KeyEvent& key = event.key;
+      line += key.release ? "release " : "press ";
+      std::string name = VirtualKeyboard::nameOfPlace({key.scanCode, key.e0});
+      line += name.empty() ? "scan=" + std::string(key.e0 ? "E0" : "") + hex2(key.scanCode) : name;
+      line += " shift=" + hex2(key.shift) + " char=" + hex2(key.character);
+      break;
+    }
+    case RecordedEvent::Kind::CLOCK:
+      line += "clock " + formatTimeOfDay(event.clock);
+      break;
+    case RecordedEvent::Kind::INPUT:
+      line += event.inputByte < 0 ? "input end" : "input " + hex2(unsigned(event.inputByte));
+      break;
+    case RecordedEvent::Kind::END:
+      line += "end";
+      break;
+    case RecordedEvent::Kind::EXIT:
+      line += "exit frames=" + std::to_string(event.summary.frames) +
+              " picture=" + formatHash(event.summary.pictureHash) +
+              " sound=" + formatHash(event.summary.soundHash);
+      break;
+  }
+  return line + "\n";
+}
+
+std::string formatHash(uint64_t hash) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+}  // namespace zept::host

@@ -1,0 +1,108 @@
+// Recordings: everything that came into a run from outside, so that the run can be played
+// again to the identical game, in either host, however the recorded run was paced.
+//
+// A recording is a plain text file. Blank lines are ignored and a word starting with '#'
+// starts a comment. The first line is the header:
+//   zept-recording 1 speed=100 speaker=filtered clock=12:00:00.00 input=console output=console
+// the format version, then the machine's speed (--speed), the speaker response (--speaker),
+// the time of day at the start (for the reader: every clock reading is recorded anyway), and
+// whether standard input and output were the console or redirected. Then one line per event,
+// in the order they happened, each at the machine time it happened (seconds with nine
+// decimals, never going back):
+//   @12.016000000 press F5 shift=00 char=00   a key event at the poll at exactly that time;
+//   @12.066000000 release F5 shift=00 char=00 the key by its script name, or by its place:
+//   @12.100000000 press scan=2A shift=01 char=00   scan=HH, or scan=E0HH for E0-prefixed keys;
+//                                             shift: the shift bits, char: the character
+//   @0.016931372 clock 12:00:00.01            a clock reading and its value
+//   @3.000000000 input 79                     a byte of redirected standard input (hex);
+//   @3.100000000 input end                    its end
+//   @600.000000000 end                        the host asked the program to end, at that poll
+//   @600.031000000 exit frames=42000 picture=0123456789abcdef sound=fedcba9876543210
+//                                             the run ended: retraces, and FNV-1a 64 hashes
+//                                             of the final picture (the .txt dump of display
+//                                             memory) and of every sample the speaker played
+//                                             (16-bit little-endian at 48000 Hz)
+// Unlike a script's, a recording's key line is one key event with every field given: the
+// host's modifier keys come as events of their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_event.h"
+#include "host/host.h"
+#include "host/options.h"
+
+namespace zept::host {
+
+inline constexpr int RECORDING_FORMAT_VERSION = 1;
+
+struct RecordingHeader {
+  int speedPercent = 100;
+  SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;
+  TimeOfDay clock;  // at the start of the run
+  bool inputIsConsole = true;
+  bool outputIsConsole = true;
+};
+
+// What a run ended with; a replay must end with the same.
+struct RunSummary {
+  uint64_t frames = 0;       // retraces
+  uint64_t pictureHash = 0;  // FNV-1a 64 of the .txt dump of display memory
+  uint64_t soundHash = 0;    // FNV-1a 64 of the samples
+  friend bool operator==(const RunSummary&, const RunSummary&) = default;
+};
+
+struct RecordedEvent {
+  enum class Kind : uint8_t { KEY, CLOCK, INPUT, END, EXIT };
+  Kind kind = Kind::KEY;
+  uint64_t machineNs = 0;
+  console::KeyEvent key;  // KEY
+  TimeOfDay clock;        // CLOCK
+  int inputByte = -1;     // INPUT: 0..255, or -1 for the end of the input
+  RunSummary summary;     // EXIT
+  int line = 0;           // where it stands in the file (0 when not read from one)
+};
+
+struct Recording {
+  std::string path;
+  RecordingHeader header;
+  std::vector<RecordedEvent> events;  // the last is the EXIT
+};
+
+struct RecordingParse {
+  Recording recording;
+  std::string error;  // "FILE:LINE: message" or "cannot read recording FILE: reason"
+};
+
+// A recording is refused whole when any line is damaged, when times go back, when a key comes
+// after the end, or when it does not close with its exit line (the run was cut short).
+RecordingParse parseRecording(std::string_view text, std::string_view fileName);
+RecordingParse loadRecording(const std::string& path);
+
+// The lines of a recording, each with its '\n'.
+std::string formatRecordingHeader(const RecordingHeader& header);
+std::string formatRecordedEvent(const RecordedEvent& event);
+
+// The hash of the recordings' summaries, FNV-1a 64, fed piece by piece.
+class Fnv1a64 {
+ public:
+  void add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
+    }
+  }
+  void add(std::string_view text) { add(text.data(), text.size()); }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+// A hash as the recordings write it: 16 lower-case hex digits.
+std::string formatHash(uint64_t hash);
+
+}  // namespace zept::host

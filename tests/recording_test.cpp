@@ -1,0 +1,180 @@
+#include "host/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zept::host {
+namespace {
+
+using Kind = RecordedEvent::Kind;
+
+constexpr const char* kHeader =
+    "zept-recording 1 speed=100 speaker=filtered clock=12:00:00.00 input=console "
+    "output=console\n";
+constexpr const char* kExit =
+    "@9.000000000 exit frames=630 picture=0123456789abcdef sound=fedcba9876543210\n";
+
+TEST(RecordingFormat, WrittenLinesReadBackToTheSameEvents) {
+  RecordingHeader header;
+  header.speedPercent = 250;
+  header.speaker = SpeakerResponse::RAW;
+  header.clock = TimeOfDay{23, 59, 58, 7};
+  header.inputIsConsole = false;
+  std::vector<RecordedEvent> events;
+  auto add = [&](RecordedEvent e) { events.push_back(e); };
+  RecordedEvent e;
+  e.machineNs = 16'000'001;
+  e.key = {0x3F, false, false, 0, 0};  // F5, by name
+  add(e);
+  e.key = {0x48, true, true, 0x10, 0};  // Up (E0 48) released, NumLock on
+  add(e);
+  e.key = {0x36, false, false, 0x02, 0};  // right Shift: no name, by place
+  add(e);
+  e.key = {0x5B, true, false, 0, 0};  // a key the US 101-key keyboard lacks
+  add(e);
+  e.key = {0x1E, false, false, 0x01, 'A'};  // Shift+a typing 'A'
+  add(e);
+  e = {};
+  e.kind = Kind::CLOCK;
+  e.machineNs = 1'000'000'000;
+  e.clock = TimeOfDay{0, 0, 0, 99};
+  add(e);
+  e = {};
+  e.kind = Kind::INPUT;
+  e.machineNs = 2'000'000'000;
+  e.inputByte = 0xFF;
+  add(e);
+  e.inputByte = -1;
+  add(e);
+  e = {};
+  e.kind = Kind::END;
+  e.machineNs = 2'500'000'000;
+  add(e);
+  e = {};
+  e.kind = Kind::EXIT;
+  e.machineNs = 2'600'000'000;
+  e.summary = RunSummary{182, 0xFEDCBA9876543210ULL, 1};
+  add(e);
+
+  std::string text = formatRecordingHeader(header);
+  for (const RecordedEvent& event : events) text += formatRecordedEvent(event);
+  EXPECT_NE(text.find("press F5 shift=00 char=00"), std::string::npos) << text;
+  EXPECT_NE(text.find("release Up shift=10 char=00"), std::string::npos) << text;
+  EXPECT_NE(text.find("press scan=36 shift=02"), std::string::npos) << text;
+  EXPECT_NE(text.find("press scan=E05B"), std::string::npos) << text;
+  EXPECT_NE(text.find("@0.016000001 "), std::string::npos) << text;
+
+  RecordingParse parsed = parseRecording(text, "r.rec");
+  ASSERT_EQ(parsed.error, "") << text;
+  const Recording& r = parsed.recording;
+  EXPECT_EQ(r.header.speedPercent, 250);
+  EXPECT_EQ(r.header.speaker, SpeakerResponse::RAW);
+  EXPECT_EQ(r.header.clock.hours, 23);
+  EXPECT_EQ(r.header.clock.hundredths, 7);
+  EXPECT_FALSE(r.header.inputIsConsole);
+  EXPECT_TRUE(r.header.outputIsConsole);
+  ASSERT_EQ(r.events.size(), events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RecordedEvent &want = events[i], &got = r.events[i];
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.machineNs, want.machineNs);
+    EXPECT_EQ(got.line, int(i) + 2);
+    EXPECT_EQ(got.key.scanCode, want.key.scanCode);
+    EXPECT_EQ(got.key.e0, want.key.e0);
+    EXPECT_EQ(got.key.release, want.key.release);
+    EXPECT_EQ(got.key.shift, want.key.shift);
+    EXPECT_EQ(got.key.character, want.key.character);
+    EXPECT_EQ(formatTimeOfDay(got.clock), formatTimeOfDay(want.clock));
+    EXPECT_EQ(got.inputByte, want.inputByte);
+    EXPECT_EQ(got.summary, want.summary);
+  }
+}
+
+TEST(RecordingFormat, CommentsBlankLinesAndTheHeadersFieldOrderAreFree) {
+  std::string text =
+      "# made by hand\n\n"
+      "zept-recording 1 output=redirected input=console clock=1:02:03 speaker=raw speed=50\n"
+      "@1 press a shift=00 char=61   # a\n"
+      "\n"
+      "@1.5 release a shift=00 char=00\n" +
+      std::string(kExit);
+  RecordingParse parsed = parseRecording(text, "r.rec");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.recording.header.speedPercent, 50);
+  EXPECT_FALSE(parsed.recording.header.outputIsConsole);
+  ASSERT_EQ(parsed.recording.events.size(), 3u);
+  EXPECT_EQ(parsed.recording.events[0].key.character, 'a');
+  EXPECT_EQ(parsed.recording.events[1].machineNs, 1'500'000'000u);
+  EXPECT_EQ(parsed.recording.events[1].line, 6);
+}
+
+TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
+  struct Case {
+    std::string text;
+    std::string error;  // "r.rec:LINE: " + the start of the message
+  };
+  const std::string h = kHeader;
+  const std::string x = kExit;
+  const Case cases[] = {
+      {"", "r.rec:1: not a zept recording"},
+      {"1.0 tap Space\n", "r.rec:1: not a zept recording"},
+      {"zept-recording 2 speed=100\n", "r.rec:1: recording format version '2' is not known"},
+      {"zept-recording 1 speed=100 speaker=raw clock=12:00:00 input=console\n",
+       "r.rec:1: the header lacks its output= field"},
+      {"zept-recording 1 speed=5 speaker=raw clock=12:00:00 input=console output=console\n",
+       "r.rec:1: speed=5: not a speed"},
+      {"zept-recording 1 speed=100 speed=100\n", "r.rec:1: header field speed twice"},
+      {"zept-recording 1 colour=blue\n", "r.rec:1: unknown header field 'colour=blue'"},
+      {"zept-recording 1 speed=100 speaker=raw clock=25:00:00 input=console output=console\n",
+       "r.rec:1: clock=25:00:00: not a time"},
+      {h + "1.0 press F5 shift=00 char=00\n", "r.rec:2: '1.0' is not an event's time"},
+      {h + "@1.0000000001 end\n", "r.rec:2: '@1.0000000001' is not a machine time"},
+      {h + "@1\n", "r.rec:2: an event must follow the time"},
+      {h + "@1 tap F5\n", "r.rec:2: unknown event 'tap'"},
+      {h + "@1 press F5\n", "r.rec:2: press needs shift=..."},
+      {h + "@1 press Shift+F5 shift=00 char=00\n", "r.rec:2: 'Shift+F5' names no single key"},
+      {h + "@1 press A shift=00 char=00\n", "r.rec:2: 'A' names no single key"},
+      {h + "@1 press scan=80 shift=00 char=00\n", "r.rec:2: scan=80: not a scan code"},
+      {h + "@1 press scan=E1 shift=00 char=00\n", "r.rec:2: scan=E1: not a scan code"},
+      {h + "@1 press F5 shift=80 char=00\n", "r.rec:2: shift=80: not shift bits"},
+      {h + "@1 press F5 char=00 shift=00\n", "r.rec:2: expected shift=..."},
+      {h + "@1 release F5 shift=00 char=0\n", "r.rec:2: char=0: not a character"},
+      {h + "@1 press F5 shift=00 char=00 again\n", "r.rec:2: unexpected 'again'"},
+      {h + "@1 clock noon\n", "r.rec:2: 'noon' is not a time"},
+      {h + "@1 input 100\n", "r.rec:2: '100' is not a byte"},
+      {h + "@1 exit frames=1 picture=00 sound=0000000000000000\n",
+       "r.rec:2: picture=00: not a hash"},
+      {h + "@1 exit frames=x picture=0000000000000000 sound=0000000000000000\n",
+       "r.rec:2: frames=x: not a count"},
+      {h + "@2 end\n@1 clock 12:00:00.00\n",
+       "r.rec:3: time 1 is before the previous event's time 2"},
+      {h + "@1 end\n@1 press F5 shift=00 char=00\n", "r.rec:3: a key event after the end"},
+      {h + "@1 end\n@2 end\n", "r.rec:3: a second end"},
+      {h + x + "@10 clock 12:00:10.00\n", "r.rec:3: an event after the exit line"},
+      {h + "@1 press F5 shift=00 char=00\n\n", "r.rec:3: the recording stops without its exit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RecordingParse parsed = parseRecording(c.text, "r.rec");
+    EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << parsed.error;
+    EXPECT_TRUE(parsed.recording.events.empty());
+  }
+}
+
+TEST(RecordingFormat, AFileThatCannotBeReadSaysSo) {
+  RecordingParse parsed = loadRecording("/nonexistent/r.rec");
+  EXPECT_EQ(parsed.error, "cannot read recording /nonexistent/r.rec: No such file or directory");
+}
+
+TEST(RecordingFormat, HashIsFnv1a64) {
+  Fnv1a64 empty;
+  EXPECT_EQ(formatHash(empty.value()), "cbf29ce484222325");
+  Fnv1a64 a;
+  a.add("a");
+  EXPECT_EQ(formatHash(a.value()), "af63dc4c8601ec8c");
+}
+
+}  // namespace
+}  // namespace zept::host
