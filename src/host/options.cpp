@@ -89,7 +89,7 @@ constexpr OptionName kOptions[] = {
     {"--headless", false},   {"--script", true},  {"--clock", true},       {"--speed", true},
     {"--max-seconds", true}, {"--wav", true},     {"--fullscreen", false}, {"--scale", true},
     {"--mute", false},       {"--printer", true}, {"--speaker", true},     {"--help", false},
-    {"--version", false},
+    {"--version", false},    {"--record", true},  {"--replay", true},      {"--timedemo", true},
 };
 
 // Stores the option's value; returns an error message, empty when the value is good.
@@ -105,10 +105,12 @@ std::string apply(Options& o, std::string_view name, const std::string& v) {
     auto n = wholeNumber(v, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);
     if (!n) return "--speed: '" + v + "' is not a whole percentage from 10 to 1000";
     o.speedPercent = *n;
+    o.speedGiven = true;
   } else if (name == "--max-seconds") {
     auto n = seconds(v);
     if (!n) return "--max-seconds: '" + v + "' is not a number of seconds above 0";
     o.maxSeconds = *n;
+    o.maxSecondsGiven = true;
   } else if (name == "--wav") {
     o.wavPath = v;
   } else if (name == "--fullscreen") {
@@ -121,7 +123,14 @@ std::string apply(Options& o, std::string_view name, const std::string& v) {
     o.mute = true;
   } else if (name == "--printer") {
     o.printerPath = v;
+  } else if (name == "--record") {
+    o.recordPath = v;
+  } else if (name == "--replay") {
+    o.replayPath = v;
+  } else if (name == "--timedemo") {
+    o.timedemoPath = v;
   } else if (name == "--speaker") {
+    o.speakerGiven = true;
     if (v == "filtered") {
       o.speaker = SpeakerResponse::SMALL_SPEAKER;
     } else if (v == "raw") {
@@ -179,6 +188,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     if (!parsed.error.empty()) return parsed;
     if (parsed.options.help || parsed.options.version) return parsed;
   }
+  const Options& o = parsed.options;
+  if (!o.recordPath.empty() && (!o.replayPath.empty() || !o.timedemoPath.empty())) {
+    parsed.error = "--record cannot be used with --replay or --timedemo";
+  } else if (!o.replayPath.empty() && !o.timedemoPath.empty()) {
+    parsed.error = "--replay and --timedemo cannot be used together";
+  } else if ((!o.replayPath.empty() || !o.timedemoPath.empty()) && o.clock) {
+    parsed.error = "--clock has no effect on a replay: the recording holds every clock reading";
+  }
   return parsed;
 }
 
@@ -198,6 +215,13 @@ A ball-and-paddle game on an emulated PC-class console.
   --mute                no sound from the audio device
   --printer FILE        where printer echo (Ctrl+PrtSc) writes (default: discarded)
   --speaker filtered|raw  small-speaker response (default) or the plain square wave
+  --record FILE         write a recording of the run: every key event, clock reading
+                        and byte of redirected input, at its machine time
+  --replay FILE         play a recording back to the identical game (live keys are
+                        ignored; closing the window ends the replay)
+  --timedemo FILE       replay a recording headless as fast as possible and print
+                        frames, machine and wall seconds, their ratio and the hashes
+                        of the final picture and of the sound
   --help                show this text and exit
   --version             show the version and exit
 
@@ -207,8 +231,8 @@ Ctrl+PrtSc switches printer echo, Alt+Enter switches fullscreen.
 
 Exit status: 0 when the program ran and ended; 1 when it could not start (no
 display, an output file that cannot be created) or lost output on the way (a
-screenshot or the WAV file could not be written); 2 for a bad command line or
-script.
+screenshot, the WAV file or the recording could not be written) or when a
+replay left its recording; 2 for a bad command line, script or recording.
 )";
 }
 

@@ -29,8 +29,14 @@ struct Options {
   bool mute = false;               // --mute
   std::string printerPath;         // --printer FILE
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;  // --speaker filtered|raw
-  bool help = false;                                         // --help
-  bool version = false;                                      // --version
+  std::string recordPath;                                    // --record FILE
+  std::string replayPath;                                    // --replay FILE
+  std::string timedemoPath;  // --timedemo FILE: a headless replay as fast as it goes
+  // Given on the command line rather than left at their defaults (a replay takes them from
+  // the recording).
+  bool speedGiven = false, maxSecondsGiven = false, speakerGiven = false;
+  bool help = false;     // --help
+  bool version = false;  // --version
 };
 
 struct ParsedOptions {

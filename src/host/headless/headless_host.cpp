@@ -41,7 +41,7 @@ HeadlessHost::HeadlessHost(const Options& options, Script script)
     : script_(std::move(script)),
       startOfDayNs_(nsSinceMidnight(options.clock.value_or(HEADLESS_DEFAULT_CLOCK))),
       endNs_(static_cast<uint64_t>(std::llround(options.maxSeconds * double(NS_PER_SECOND)))),
-      synth_(SYNTH_SAMPLE_RATE_HZ, options.speaker) {}
+      speaker_(options.speaker) {}
 
 HeadlessHost::~HeadlessHost() = default;
 
@@ -53,6 +53,7 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const Options& options, Scrip
   }
   if (!options.wavPath.empty()) {
     host->wav_ = std::make_unique<WavWriter>();
+    host->speaker_.synthesize();
     if (!host->wav_->open(options.wavPath, SYNTH_SAMPLE_RATE_HZ, error)) return nullptr;
     host->samples_.reserve(kSampleBatch + SYNTH_SAMPLE_RATE_HZ / 100);
   }
@@ -74,19 +75,11 @@ TimeOfDay HeadlessHost::timeOfDay(uint64_t machineNs) {
 }
 
 uint64_t HeadlessHost::advance(uint64_t machineNs) {
-  uint64_t deadline;
-  if (ticker_) {
-    while (console::soundTickTimeNs(nextTick_) <= machineNs) {
-      int frequencyHz = ticker_->soundTick();
-      ++nextTick_;
-      if (wav_) {
-        synth_.tick(frequencyHz, samples_);
-        if (samples_.size() >= kSampleBatch) flushSamples();
-      }
-    }
-    deadline = console::soundTickTimeNs(nextTick_);
-  } else {
-    deadline = console::soundTickTimeNs(console::soundTicksUpTo(machineNs));
+  uint64_t deadline = speaker_.advance(machineNs, samples_);
+  if (!wav_) {
+    samples_.clear();
+  } else if (samples_.size() >= kSampleBatch) {
+    flushSamples();
   }
   if (uint64_t action = script_.nextActionNs(); action > machineNs) {
     deadline = std::min(deadline, action);

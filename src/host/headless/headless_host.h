@@ -12,10 +12,10 @@
 
 #include "console/display_memory.h"
 #include "host/host.h"
+#include "host/machine_time_speaker.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/standard_streams.h"
-#include "host/synth.h"
 
 namespace zept::host {
 
@@ -31,6 +31,12 @@ class HeadlessHost : public Host {
                                               std::string& error);
   ~HeadlessHost() override;
 
+  // The samples are synthesised even with no WAV file, for soundHash(); before the run only.
+  void hashSound() { speaker_.synthesize(); }
+  // FNV-1a 64 of every sample played so far (see MachineTimeSpeaker); with hashSound() or a
+  // WAV file.
+  uint64_t soundHash() const { return speaker_.soundHash(); }
+
   // Completes the output files. Returns false with a reason when some output was lost: a
   // screenshot or the WAV file could not be written.
   bool finish(std::string& error);
@@ -40,7 +46,8 @@ class HeadlessHost : public Host {
   void present(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
-  void attachSound(SoundTicker& ticker) override { ticker_ = &ticker; }
+  void attachSound(SoundTicker& ticker) override { speaker_.attach(ticker); }
+  void detachSound() override { speaker_.detach(); }
   bool inputIsConsole() override { return streams_.inputIsConsole(); }
   bool outputIsConsole() override { return streams_.outputIsConsole(); }
   int readInputByte() override { return streams_.readInputByte(); }
@@ -58,10 +65,8 @@ class HeadlessHost : public Host {
   StandardStreams streams_;
   Printer printer_;
 
-  SoundTicker* ticker_ = nullptr;
-  uint64_t nextTick_ = 0;  // index of the next sound tick to run
+  MachineTimeSpeaker speaker_;
   std::unique_ptr<WavWriter> wav_;
-  Synth synth_;
   std::vector<int16_t> samples_;  // synthesised, not yet written to the WAV file
 
   // The picture last presented, kept only shortly before a .png shot.

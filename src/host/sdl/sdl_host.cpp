@@ -43,13 +43,14 @@ uint64_t monotonicNs() {
   return static_cast<uint64_t>(ts.tv_sec) * NS_PER_SECOND + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-class SdlHost : public Host {
+class SdlHost : public WindowHost {
  public:
   explicit SdlHost(const Options& options)
       : options_(options), audio_(options.speaker, options.mute) {}
   ~SdlHost() override;
 
   bool open(std::string& error);
+  uint64_t soundHash() const override { return 0; }
 
   TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
@@ -347,7 +348,7 @@ int SdlHost::readInputByte() {
 
 }  // namespace
 
-std::unique_ptr<Host> makeSdlHost(const Options& options, std::string& error) {
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, std::string& error) {
   auto host = std::make_unique<SdlHost>(options);
   if (!host->open(error)) return nullptr;
   return host;

@@ -5,6 +5,7 @@
 // end the program through the console's end sequence. Alt+Enter toggles fullscreen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,15 @@
 
 namespace zept::host {
 
+class WindowHost : public Host {
+ public:
+  // FNV-1a 64 of every sample played so far while the sound player ticks from machine time
+  // (recording or replaying; see MachineTimeSpeaker), else 0.
+  virtual uint64_t soundHash() const = 0;
+};
+
 // The host for the given options, or nullptr with the reason in error (no display, an output
 // file that cannot be created).
-std::unique_ptr<Host> makeSdlHost(const Options& options, std::string& error);
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, std::string& error);
 
 }  // namespace zept::host

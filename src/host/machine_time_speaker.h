@@ -1,0 +1,45 @@
+// The speaker ticked from machine time, on the game's thread: each sound tick of the console's
+// player runs when machine time reaches the tick's boundary, so what the player does depends
+// on machine time alone. The headless host always plays sound this way; the SDL host does while
+// recording or replaying. The samples of each tick can be synthesised as it goes, and are then
+// counted into an FNV-1a 64 hash (16-bit little-endian samples), the recordings' sound check.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/host.h"
+#include "host/options.h"
+#include "host/recording.h"
+#include "host/synth.h"
+
+namespace zept::host {
+
+class MachineTimeSpeaker {
+ public:
+  explicit MachineTimeSpeaker(SpeakerResponse response, bool synthesize = false);
+
+  // From now on samples are synthesised (and hashed); before the first tick only.
+  void synthesize() { synthesize_ = true; }
+  bool synthesizing() const { return synthesize_; }
+
+  void attach(SoundTicker& ticker) { ticker_ = &ticker; }
+  void detach() { ticker_ = nullptr; }
+
+  // Runs every sound tick whose time is at or before machineNs; their samples (when
+  // synthesised) are appended to out. Returns the machine time of the next tick after
+  // machineNs: the host's next deadline for sound.
+  uint64_t advance(uint64_t machineNs, std::vector<int16_t>& out);
+
+  uint64_t soundHash() const { return hash_.value(); }
+  uint64_t samples() const { return synth_.samples(); }
+
+ private:
+  Synth synth_;
+  bool synthesize_;
+  SoundTicker* ticker_ = nullptr;
+  uint64_t nextTick_ = 0;  // index of the next sound tick to run
+  Fnv1a64 hash_;
+};
+
+}  // namespace zept::host
