@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "console/display_memory.h"
 #include "console/machine.h"
 #include "host/headless/wav_writer.h"
+#include "host/machine_time_speaker.h"
 #include "host/screenshot.h"
 #include "host/script.h"
 #include "host/sdl/audio_device.h"
@@ -46,11 +48,16 @@ uint64_t monotonicNs() {
 class SdlHost : public WindowHost {
  public:
   explicit SdlHost(const Options& options)
-      : options_(options), audio_(options.speaker, options.mute) {}
+      : options_(options), audio_(options.speaker, options.mute) {
+    // A recording or a replay needs the player to tick from machine time, on this thread.
+    if (!options.recordPath.empty() || !options.replayPath.empty()) {
+      speaker_ = std::make_unique<MachineTimeSpeaker>(options.speaker, true);
+    }
+  }
   ~SdlHost() override;
 
   bool open(std::string& error);
-  uint64_t soundHash() const override { return 0; }
+  uint64_t soundHash() const override { return speaker_ ? speaker_->soundHash() : 0; }
 
   TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
@@ -58,7 +65,7 @@ class SdlHost : public WindowHost {
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
   void attachSound(SoundTicker& ticker) override;
-  void detachSound() override { audio_.stop(); }
+  void detachSound() override;
   bool inputIsConsole() override { return streams_.inputIsConsole(); }
   bool outputIsConsole() override { return streams_.outputIsConsole(); }
   int readInputByte() override;
@@ -86,8 +93,10 @@ class SdlHost : public WindowHost {
   ScriptPlayer script_;
   std::unique_ptr<WavWriter> wav_;
   uint64_t nextFlushNs_ = 0;
-  bool closed_ = false;                  // the window was closed
-  console::KeySink* keySink_ = nullptr;  // the console's key interceptor, once pumped
+  std::unique_ptr<MachineTimeSpeaker> speaker_;  // sound from machine time, when wanted
+  std::vector<int16_t> samples_;                 // made by speaker_, not yet handed on
+  bool closed_ = false;                          // the window was closed
+  console::KeySink* keySink_ = nullptr;          // the console's key interceptor, once pumped
 
   // The picture as last rendered, and what it was rendered from.
   std::vector<uint32_t> rgba_;
@@ -113,8 +122,10 @@ bool SdlHost::open(std::string& error) {
   if (!options_.wavPath.empty()) {
     wav_ = std::make_unique<WavWriter>();
     if (!wav_->open(options_.wavPath, sdl::AudioDevice::SAMPLE_RATE_HZ, error)) return false;
-    audio_.setRecorder(
-        [this](const int16_t* samples, size_t count) { wav_->write(samples, count); });
+    if (!speaker_) {
+      audio_.setRecorder(
+          [this](const int16_t* samples, size_t count) { wav_->write(samples, count); });
+    }
   }
 
   // The host takes the stop signals itself (StopSignals), so that they end the program
@@ -196,11 +207,23 @@ uint64_t SdlHost::advance(uint64_t machineNs) {
            !sdl::StopSignals::raised()) {
     }
   }
-  if (wav_ && machineNs >= nextFlushNs_) {
+  uint64_t deadline = sdl::Pacer::nextDeadline(machineNs);
+  if (speaker_) {
+    deadline = std::min(deadline, speaker_->advance(machineNs, samples_));
+    if (!samples_.empty()) {
+      audio_.push(samples_.data(), samples_.size());
+      if (wav_) wav_->write(samples_.data(), samples_.size());
+      samples_.clear();
+    }
+  } else if (wav_ && machineNs >= nextFlushNs_) {
     audio_.flushRecording();
     nextFlushNs_ = machineNs + RECORDING_FLUSH_NS;
   }
-  return sdl::Pacer::nextDeadline(machineNs);
+  // A script's action comes at the first poll at or after its time.
+  if (const uint64_t action = script_.nextActionNs(); action > machineNs) {
+    deadline = std::min(deadline, action);
+  }
+  return deadline;
 }
 
 void SdlHost::present(const console::DisplayMemory& memory, uint64_t machineNs) {
@@ -326,8 +349,19 @@ void SdlHost::takeShot(const ScriptAction& shot, const console::DisplayMemory& m
 }
 
 void SdlHost::attachSound(SoundTicker& ticker) {
-  std::string silent = audio_.start(ticker);
+  std::string silent;
+  if (speaker_) {
+    speaker_->attach(ticker);
+    silent = audio_.startPush();
+  } else {
+    silent = audio_.start(ticker);
+  }
   if (!silent.empty()) std::cerr << silent << "\n";
+}
+
+void SdlHost::detachSound() {
+  audio_.stop();
+  if (speaker_) speaker_->detach();
 }
 
 int SdlHost::readInputByte() {
