@@ -115,17 +115,17 @@ std::string formatNumber(float value) {
 
   if (e > 7 || e - n < -7) {
     out += kept[0];
-    if (n > 1) out += "." + kept.substr(1);
+    if (n > 1) out.append(".").append(kept, 1);
     int shown = e - 1;
     char exp[16];
     std::snprintf(exp, sizeof exp, "E%c%02d", shown < 0 ? '-' : '+', shown < 0 ? -shown : shown);
     out += exp;
   } else if (e <= 0) {
-    out += "." + std::string(static_cast<size_t>(-e), '0') + kept;
+    out.append(".").append(static_cast<size_t>(-e), '0').append(kept);
   } else if (n <= e) {
     out += kept + std::string(static_cast<size_t>(e - n), '0');
   } else {
-    out += kept.substr(0, static_cast<size_t>(e)) + "." + kept.substr(static_cast<size_t>(e));
+    out.append(kept, 0, static_cast<size_t>(e)).append(".").append(kept, static_cast<size_t>(e));
   }
   return out;
 }
