@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# A recording made in the real window replays headless to the identical game. The window run
+# gets its keys the way a keyboard gives them (xdotool, at the pace of the wall clock) and
+# takes .txt dumps at fixed machine times from a script; the headless replay takes the same
+# dumps with the same script. The dumps, the WAV files (both made from machine time) and the
+# hashes of the recording's exit line and of --timedemo must be the same; the replay itself
+# checks every recorded event's time as it goes. A replay in the window gives the same dumps.
+#
+# Usage: record_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb or xdotool is missing.
+set -euo pipefail
+zept=$(realpath "${1:?usage: record_test.sh ZEPT_BINARY}")
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+# Leak checking is off for the window runs, as in play_test.sh: the system libraries behind a
+# window leave allocations behind that are not the program's.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+work=$(mktemp -d)
+cleanup() {
+  if [[ -f "$work/pids" ]]; then
+    while read -r pid; do kill -9 "$pid" 2>/dev/null || true; done <"$work/pids"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+remember() { echo "$1" >>"$work/pids"; }
+
+failures=0
+passes=0
+pass() { echo "ok: $*"; passes=$((passes + 1)); }
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+fifo="$work/display"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+remember $!
+read -r number <"$fifo"
+export DISPLAY=":$number"
+
+# Dumps every half second of machine time; those after the end are never taken.
+for ((tenths = 10; tenths <= 120; tenths += 5)); do
+  echo "$((tenths / 10)).$((tenths % 10)) shot s$tenths.txt"
+done >"$work/shots.script"
+
+# waitForExit PID SECONDS: sets `status` to the exit status, or "hung".
+waitForExit() {
+  local deadline
+  deadline=$(($(date +%s%N) + $2 * 1000000000))
+  while kill -0 "$1" 2>/dev/null; do
+    if (($(date +%s%N) > deadline)); then
+      status=hung
+      return
+    fi
+    sleep 0.05
+  done
+  status=0
+  wait "$1" || status=$?
+}
+
+# --- The recording, in the window: F1 on the title page, y and Enter to play, F5 and F4, F2 --
+mkdir "$work/window" "$work/headless" "$work/replay"
+cd "$work/window"
+"$zept" --mute --record game.rec --script "$work/shots.script" --wav game.wav 2>stderr &
+pid=$!
+remember "$pid"
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^zept$' | head -1) || true
+if [[ -z "$window" ]]; then
+  echo "FAILED: no window appeared"
+  cat stderr
+  exit 1
+fi
+sleep 1
+xdotool windowfocus --sync "$window"
+xdotool key F1
+sleep 0.7
+xdotool type y
+xdotool key Return
+sleep 1
+for _ in 1 2 3 4 5; do xdotool key F5; sleep 0.05; done
+sleep 0.4
+xdotool key F4
+sleep 0.8
+xdotool key F2
+waitForExit "$pid" 10
+if [[ "$status" == 0 ]]; then pass "the recorded run ends with F2, status 0"; else
+  fail "the recorded run: status $status"
+  cat stderr
+fi
+if grep -q ' press F5 shift=00 char=00$' game.rec && grep -q ' press y shift=00 char=79$' game.rec &&
+  tail -1 game.rec | grep -q ' exit frames='; then
+  pass "the recording has the keys and its exit line"
+else
+  fail "the recording lacks keys or its exit line:"
+  grep -v clock game.rec | head -20
+fi
+shots=$(ls s*.txt 2>/dev/null | wc -l)
+if ((shots >= 6)); then pass "the window run took $shots dumps"; else
+  fail "the window run took $shots dumps"
+fi
+
+# --- Replayed headless: the same dumps, the same WAV --------------------------------------------
+compareDumps() {  # compareDumps DIR: the dumps in DIR are those of the window run
+  local dir=$1 differ=0 f
+  for f in s*.txt; do cmp -s "$f" "$dir/$f" || differ=$((differ + 1)); done
+  local theirs
+  theirs=$(cd "$dir" && ls s*.txt 2>/dev/null | wc -l)
+  ((differ == 0 && theirs == shots))
+}
+status=0
+(cd "$work/headless" && "$zept" --headless --replay "$work/window/game.rec" \
+  --script "$work/shots.script" --wav game.wav 2>stderr) || status=$?
+if [[ "$status" == 0 ]]; then pass "the headless replay follows the recording"; else
+  fail "the headless replay: status $status"
+  cat "$work/headless/stderr"
+fi
+if compareDumps "$work/headless"; then pass "the headless replay's $shots dumps are identical"; else
+  fail "the headless replay's dumps differ"
+fi
+if cmp -s game.wav "$work/headless/game.wav"; then pass "the WAV files are identical"; else
+  fail "the WAV files differ"
+fi
+
+# --- --timedemo: the figures of the recording's exit line -------------------------------------
+line=$("$zept" --timedemo game.rec)
+figures=$(sed -E 's/.*frames ([0-9]+) .* picture ([0-9a-f]+) sound ([0-9a-f]+)$/\1 \2 \3/' <<<"$line")
+recorded=$(tail -1 game.rec | sed -E 's/.*frames=([0-9]+) picture=([0-9a-f]+) sound=([0-9a-f]+)$/\1 \2 \3/')
+if [[ -n "$figures" && "$figures" == "$recorded" ]]; then pass "--timedemo: $line"; else
+  fail "--timedemo printed '$line', the recording ends with '$recorded'"
+fi
+
+# --- Replayed in the window: the same dumps -----------------------------------------------------
+status=0
+(cd "$work/replay" && "$zept" --mute --replay "$work/window/game.rec" \
+  --script "$work/shots.script" 2>stderr) || status=$?
+if [[ "$status" == 0 ]] && compareDumps "$work/replay"; then
+  pass "the replay in the window gives the same dumps"
+else
+  fail "the replay in the window: status $status"
+  cat "$work/replay/stderr"
+fi
+
+echo "$passes passed, $failures failed"
+((failures == 0))
