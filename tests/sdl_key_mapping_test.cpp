@@ -287,6 +287,43 @@ TEST(SdlKeyMapping, AltEnterBelongsToTheHost) {
   EXPECT_TRUE(held.event);
 }
 
+TEST(SdlKeyMapping, CtrlAltSBelongsToTheHostByTheLayoutsLetter) {
+  KeyTranslator translator;
+  auto send = [&](SDL_Scancode sc, bool pressed, SDL_Keycode layoutKey, bool repeat = false) {
+    return translator.translate({sc, pressed, repeat, layoutKey, 0, 0});
+  };
+  auto plain = [&](SDL_Scancode sc, bool pressed) {
+    return send(sc, pressed, sc == SDL_SCANCODE_S ? SDLK_s : SDL_SCANCODE_TO_KEYCODE(sc));
+  };
+  // S alone, Ctrl+S and Alt+S are the console's.
+  EXPECT_TRUE(plain(SDL_SCANCODE_S, true).event);
+  EXPECT_TRUE(plain(SDL_SCANCODE_S, false).event);
+  plain(SDL_SCANCODE_LCTRL, true);
+  Translation ctrlS = plain(SDL_SCANCODE_S, true);
+  EXPECT_TRUE(ctrlS.event);
+  EXPECT_FALSE(ctrlS.saveScreenshot);
+  plain(SDL_SCANCODE_S, false);
+
+  // Ctrl+Alt+S: the host's, press, repeat and release.
+  EXPECT_TRUE(plain(SDL_SCANCODE_RALT, true).event) << "the modifiers reach the console";
+  Translation hot = plain(SDL_SCANCODE_S, true);
+  EXPECT_TRUE(hot.saveScreenshot);
+  EXPECT_FALSE(hot.event);
+  Translation repeat = send(SDL_SCANCODE_S, true, SDLK_s, true);
+  EXPECT_FALSE(repeat.saveScreenshot);
+  EXPECT_FALSE(repeat.event);
+  EXPECT_FALSE(plain(SDL_SCANCODE_S, false).event);
+
+  // The key the layout puts S on counts, wherever it is; the place of S with another letter
+  // does not.
+  Translation moved = send(SDL_SCANCODE_D, true, SDLK_s);
+  EXPECT_TRUE(moved.saveScreenshot);
+  send(SDL_SCANCODE_D, false, SDLK_s);
+  Translation other = send(SDL_SCANCODE_S, true, SDLK_o);
+  EXPECT_FALSE(other.saveScreenshot);
+  EXPECT_TRUE(other.event);
+}
+
 TEST(SdlKeyMapping, FocusLossReleasesEveryHeldKeyOnce) {
   Keys keys;
   keys.press(SDL_SCANCODE_LSHIFT);

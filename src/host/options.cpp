@@ -227,7 +227,8 @@ A ball-and-paddle game on an emulated PC-class console.
 
 Keys: F4/F5 move the paddle, F1 opens the play-again prompt, F2, F3, F6-F10,
 cursor up and cursor left quit, q or Q during play quits, Ctrl+NumLock pauses,
-Ctrl+PrtSc switches printer echo, Alt+Enter switches fullscreen.
+Ctrl+PrtSc switches printer echo, Alt+Enter switches fullscreen, Ctrl+Alt+S
+saves a screenshot in the pictures folder.
 
 Exit status: 0 when the program ran and ended; 1 when it could not start (no
 display, an output file that cannot be created) or lost output on the way (a

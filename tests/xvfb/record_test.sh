@@ -5,6 +5,8 @@
 # dumps with the same script. The dumps, the WAV files (both made from machine time) and the
 # hashes of the recording's exit line and of --timedemo must be the same; the replay itself
 # checks every recorded event's time as it goes. A replay in the window gives the same dumps.
+# Ctrl+Alt+S, pressed on the title page and during play, saves 4:3 screenshots in
+# $XDG_PICTURES_DIR and never reaches the game: the recording has no S key in it.
 #
 # Usage: record_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb or xdotool is missing.
 set -euo pipefail
@@ -59,9 +61,9 @@ waitForExit() {
 }
 
 # --- The recording, in the window: F1 on the title page, y and Enter to play, F5 and F4, F2 --
-mkdir "$work/window" "$work/headless" "$work/replay"
+mkdir "$work/window" "$work/headless" "$work/replay" "$work/pictures"
 cd "$work/window"
-"$zept" --mute --record game.rec --script "$work/shots.script" --wav game.wav 2>stderr &
+XDG_PICTURES_DIR="$work/pictures" "$zept" --mute --record game.rec --script "$work/shots.script" --wav game.wav 2>stderr &
 pid=$!
 remember "$pid"
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^zept$' | head -1) || true
@@ -72,6 +74,7 @@ if [[ -z "$window" ]]; then
 fi
 sleep 1
 xdotool windowfocus --sync "$window"
+xdotool key ctrl+alt+s
 xdotool key F1
 sleep 0.7
 xdotool type y
@@ -79,6 +82,7 @@ xdotool key Return
 sleep 1
 for _ in 1 2 3 4 5; do xdotool key F5; sleep 0.05; done
 sleep 0.4
+xdotool key ctrl+alt+s
 xdotool key F4
 sleep 0.8
 xdotool key F2
@@ -93,6 +97,22 @@ if grep -q ' press F5 shift=00 char=00$' game.rec && grep -q ' press y shift=00 
 else
   fail "the recording lacks keys or its exit line:"
   grep -v clock game.rec | head -20
+fi
+if ! grep -qE ' (press|release) (s|scan=1F) ' game.rec; then
+  pass "Ctrl+Alt+S does not reach the game"
+else
+  fail "the recording has an S key"
+fi
+# The sizes in the PNG files' headers, sorted.
+sizes=$(for f in "$work"/pictures/zept-*.png; do
+  [[ -f "$f" ]] && od -An -tu1 -j16 -N8 "$f" | awk '{print $3*256+$4 "x" $7*256+$8}'
+done | sort | tr '\n' ' ')
+if [[ "$sizes" == "720x540 960x720 " ]] &&
+  [[ $(grep -c "^zept: screenshot saved as $work/pictures/zept-" stderr) == 2 ]]; then
+  pass "Ctrl+Alt+S saved the title page at 720x540 and play at 960x720, and said where"
+else
+  fail "screenshots: sizes '$sizes', standard error:"
+  cat stderr
 fi
 shots=$(ls s*.txt 2>/dev/null | wc -l)
 if ((shots >= 6)); then pass "the window run took $shots dumps"; else

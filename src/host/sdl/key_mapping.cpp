@@ -479,9 +479,15 @@ Translation KeyTranslator::translate(const KeyInput& input) {
   if (swallowed_[sc]) return result;  // auto-repeat of the hot key
   const bool wasHeld = held_[sc];
   const bool altHeld = held_[SDL_SCANCODE_LALT] || held_[SDL_SCANCODE_RALT];
+  const bool ctrlHeld = held_[SDL_SCANCODE_LCTRL] || held_[SDL_SCANCODE_RCTRL];
   if (sc == SDL_SCANCODE_RETURN && altHeld && !wasHeld) {
     swallowed_[sc] = true;
     result.toggleFullscreen = true;
+    return result;
+  }
+  if (input.layoutKey == SDLK_s && altHeld && ctrlHeld && !wasHeld) {
+    swallowed_[sc] = true;
+    result.saveScreenshot = true;
     return result;
   }
 
@@ -489,7 +495,6 @@ Translation KeyTranslator::translate(const KeyInput& input) {
   if (wasHeld) {
     as = pressedAs_[sc];  // auto-repeat sends the code of the first press
   } else {
-    const bool ctrlHeld = held_[SDL_SCANCODE_LCTRL] || held_[SDL_SCANCODE_RCTRL];
     if (sc == SDL_SCANCODE_PAUSE && ctrlHeld) as = extended(0x46);    // Break
     if (sc == SDL_SCANCODE_PRINTSCREEN && altHeld) as = plain(0x54);  // SysRq
   }

@@ -4,7 +4,8 @@
 // the numeric keypad without it. The translator tracks which keys are held, builds the shift
 // state after each event, works out the character the user's layout gives, passes auto-repeat
 // on as further presses, releases every held key on request (focus lost) and recognises the
-// host's own hot key, Alt+Enter, which never reaches the console.
+// host's own hot keys, which never reach the console: Alt+Enter (the main Enter) and Ctrl+Alt
+// with the key the layout puts S on.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -49,7 +50,8 @@ struct KeyInput {
 
 struct Translation {
   std::optional<console::KeyEvent> event;  // what the console receives, if anything
-  bool toggleFullscreen = false;           // the host's hot key was pressed
+  bool toggleFullscreen = false;           // Alt+Enter was pressed
+  bool saveScreenshot = false;             // Ctrl+Alt+S was pressed
 };
 
 class KeyTranslator {

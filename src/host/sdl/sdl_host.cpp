@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "console/display_memory.h"
 #include "console/machine.h"
+#include "host/desktop_screenshot.h"
 #include "host/headless/wav_writer.h"
 #include "host/machine_time_speaker.h"
 #include "host/screenshot.h"
@@ -77,6 +79,7 @@ class SdlHost : public WindowHost {
   void handleEvent(const SDL_Event& event, console::KeySink* keys);
   void handleKey(const SDL_Event& event, console::KeySink* keys);
   void toggleFullscreen();
+  void saveScreenshot();
   void updateLayoutInfo();
   void takeShot(const ScriptAction& shot, const console::DisplayMemory& memory);
 
@@ -324,6 +327,7 @@ void SdlHost::handleKey(const SDL_Event& event, console::KeySink* keys) {
   }
   sdl::Translation translation = keys_.translate(input);
   if (translation.toggleFullscreen) toggleFullscreen();
+  if (translation.saveScreenshot) saveScreenshot();
   if (translation.event && keys) keys->keyEvent(*translation.event);
 }
 
@@ -333,6 +337,29 @@ void SdlHost::toggleFullscreen() {
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
   }
   presenter_.invalidate();
+}
+
+void SdlHost::saveScreenshot() {
+  if (!havePicture_) {
+    std::cerr << "zept: no screenshot: nothing has been shown yet\n";
+    return;
+  }
+  const std::string folder = picturesFolder([](const char* name) { return std::getenv(name); });
+  if (folder.empty()) {
+    std::cerr << "zept: no screenshot: no pictures folder, and HOME names no folder\n";
+    return;
+  }
+  std::vector<uint32_t> corrected;
+  int width = 0, height = 0;
+  correctTo4x3(rgba_, pictureSize_.width, pictureSize_.height, corrected, width, height);
+  std::string error;
+  const std::string path =
+      saveScreenshotPng(folder, std::time(nullptr), corrected, width, height, error);
+  if (path.empty()) {
+    std::cerr << "zept: " << error << "\n";
+  } else {
+    std::cerr << "zept: screenshot saved as " << path << "\n";
+  }
 }
 
 void SdlHost::updateLayoutInfo() {

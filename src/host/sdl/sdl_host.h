@@ -2,7 +2,8 @@
 // every retrace of machine time (4:3, letterboxed, sharply scaled); the keyboard's events
 // become PC key events; an audio device plays the speaker; machine time is kept locked to the
 // wall clock by sleeping whenever it runs ahead. Closing the window, SIGINT, SIGTERM and SIGHUP
-// end the program through the console's end sequence. Alt+Enter toggles fullscreen.
+// end the program through the console's end sequence. Alt+Enter toggles fullscreen; Ctrl+Alt+S
+// saves a screenshot in the pictures folder (desktop_screenshot.h).
 #pragma once
 
 #include <cstdint>
