@@ -21,10 +21,10 @@ TEST(Options, DefaultsWithoutArguments) {
 
 TEST(Options, EveryOptionInBothSpellings) {
   for (bool withEquals : {false, true}) {
-    std::vector<std::string> valued = {"--script",  "s.txt", "--clock",       "08:30:15.25",
-                                       "--speed",   "250",   "--max-seconds", "12.5",
-                                       "--wav",     "o.wav", "--scale",       "3",
-                                       "--printer", "p.txt", "--speaker",     "raw"};
+    std::vector<std::string> valued = {
+        "--script",      "s.txt", "--clock",   "08:30:15.25", "--speed",  "250",
+        "--max-seconds", "12.5",  "--wav",     "o.wav",       "--scale",  "3",
+        "--printer",     "p.txt", "--speaker", "raw",         "--record", "r.rec"};
     std::vector<std::string> arguments = {"--headless", "--fullscreen", "--mute"};
     for (size_t i = 0; i < valued.size(); i += 2) {
       if (withEquals) {
@@ -50,7 +50,14 @@ TEST(Options, EveryOptionInBothSpellings) {
     EXPECT_EQ(o.scale, 3);
     EXPECT_EQ(o.printerPath, "p.txt");
     EXPECT_EQ(o.speaker, SpeakerResponse::RAW);
+    EXPECT_EQ(o.recordPath, "r.rec");
+    EXPECT_TRUE(o.speedGiven && o.maxSecondsGiven && o.speakerGiven);
   }
+  ParsedOptions replay = parseOptions({"--replay=a.rec"});
+  EXPECT_EQ(replay.options.replayPath, "a.rec");
+  EXPECT_FALSE(replay.options.speedGiven || replay.options.maxSecondsGiven ||
+               replay.options.speakerGiven);
+  EXPECT_EQ(parseOptions({"--timedemo", "t.rec"}).options.timedemoPath, "t.rec");
 }
 
 TEST(Options, ClockForms) {
@@ -113,6 +120,10 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--scale", "0"}, "--scale: '0'"},
       {{"--scale", "17"}, "--scale: '17'"},
       {{"--speaker", "loud"}, "--speaker: 'loud'"},
+      {{"--record"}, "--record needs a value"},
+      {{"--record", "a", "--timedemo", "b"}, "--record cannot be used with --replay or --timedemo"},
+      {{"--timedemo", "a", "--replay", "b"}, "--replay and --timedemo cannot be used together"},
+      {{"--replay", "a", "--clock", "1:00:00"}, "--clock has no effect on a replay"},
   };
   for (const Case& c : cases) {
     ParsedOptions parsed = parseOptions(c.arguments);
@@ -134,9 +145,9 @@ TEST(Options, HelpAndVersionEndTheParse) {
 
 TEST(Options, UsageTextNamesEveryOption) {
   std::string usage = usageText();
-  for (const char* option :
-       {"--headless", "--script", "--clock", "--speed", "--max-seconds", "--wav", "--fullscreen",
-        "--scale", "--mute", "--printer", "--speaker", "--help", "--version"}) {
+  for (const char* option : {"--headless", "--script", "--clock", "--speed", "--max-seconds",
+                             "--wav", "--fullscreen", "--scale", "--mute", "--printer", "--speaker",
+                             "--record", "--replay", "--timedemo", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText().rfind("zept ", 0), 0u);
