@@ -102,7 +102,9 @@ std::string saveScreenshotPng(const std::string& folder, std::time_t when,
   const std::string stem =
       (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "zept-" + stamp;
   for (int n = 1; n <= kMaxNameTries; ++n) {
-    const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+    std::string path = stem;
+    if (n > 1) path.append("-").append(std::to_string(n));
+    path.append(".png");
     // Claim the name first, so that no file is ever replaced.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

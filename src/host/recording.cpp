@@ -326,7 +326,7 @@ RecordingParse loadRecording(const std::string& path) {
 
 std::string formatRecordingHeader(const RecordingHeader& header) {
   std::string line(kMagic);
-  line += " " + std::to_string(RECORDING_FORMAT_VERSION);
+  line.append(" ").append(std::to_string(RECORDING_FORMAT_VERSION));
   line += " speed=" + std::to_string(header.speedPercent);
   line += header.speaker == SpeakerResponse::RAW ? " speaker=raw" : " speaker=filtered";
   line += " clock=" + formatTimeOfDay(header.clock);
@@ -336,7 +336,8 @@ std::string formatRecordingHeader(const RecordingHeader& header) {
 }
 
 std::string formatRecordedEvent(const RecordedEvent& event) {
-  std::string line = "@" + formatMachineSeconds(event.machineNs, true) + " ";
+  std::string line = "@";
+  line.append(formatMachineSeconds(event.machineNs, true)).append(" ");
   switch (event.kind) {
     case RecordedEvent::Kind::KEY: {
       const console::KeyEvent& key = event.key;
