@@ -212,6 +212,8 @@ uint64_t SdlHost::advance(uint64_t machineNs) {
   }
   uint64_t deadline = sdl::Pacer::nextDeadline(machineNs);
   if (speaker_) {
+    // Every sound tick is a deadline of its own, so each one runs at the same point of the
+    // game as in the headless host.
     deadline = std::min(deadline, speaker_->advance(machineNs, samples_));
     if (!samples_.empty()) {
       audio_.push(samples_.data(), samples_.size());
