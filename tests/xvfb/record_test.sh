@@ -4,7 +4,8 @@
 # takes .txt dumps at fixed machine times from a script; the headless replay takes the same
 # dumps with the same script. The dumps, the WAV files (both made from machine time) and the
 # hashes of the recording's exit line and of --timedemo must be the same; the replay itself
-# checks every recorded event's time as it goes. A replay in the window gives the same dumps.
+# checks every recorded event's time as it goes. A replay in the window gives the same dumps,
+# and its audio device (SDL's disk driver) plays the samples made from machine time.
 # Ctrl+Alt+S, pressed on the title page and during play, saves 4:3 screenshots in
 # $XDG_PICTURES_DIR and never reaches the game: the recording has no S key in it.
 #
@@ -149,15 +150,32 @@ if [[ -n "$figures" && "$figures" == "$recorded" ]]; then pass "--timedemo: $lin
   fail "--timedemo printed '$line', the recording ends with '$recorded'"
 fi
 
-# --- Replayed in the window: the same dumps -----------------------------------------------------
+# --- Replayed in the window: the same dumps, and the sound through the audio device ----------
+# SDL's disk audio driver plays into a file at the device's pace: the samples made from
+# machine time must come out of the ring in order.
 status=0
-(cd "$work/replay" && "$zept" --mute --replay "$work/window/game.rec" \
-  --script "$work/shots.script" 2>stderr) || status=$?
+(cd "$work/replay" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/replay/device.raw" \
+  "$zept" --replay "$work/window/game.rec" --script "$work/shots.script" 2>stderr) || status=$?
 if [[ "$status" == 0 ]] && compareDumps "$work/replay"; then
   pass "the replay in the window gives the same dumps"
 else
   fail "the replay in the window: status $status"
   cat "$work/replay/stderr"
+fi
+if command -v python3 >/dev/null; then
+  if python3 - "$work/window/game.wav" "$work/replay/device.raw" <<'END'
+import sys
+wav = open(sys.argv[1], "rb").read()[44:]
+played = open(sys.argv[2], "rb").read()
+# A stretch of 20 ms from the first sound on, as the device played it.
+first = next(i for i in range(0, len(wav), 2) if wav[i:i + 2] != b"\0\0")
+sys.exit(0 if wav[first:first + 1920] in played else 1)
+END
+  then pass "the audio device played the samples made from machine time"; else
+    fail "the audio device did not play the recorded run's samples"
+  fi
+else
+  echo "skipped: the audio device's samples (no python3)"
 fi
 
 echo "$passes passed, $failures failed"
