@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     std::cerr << "zept: output lost: " << error << "\n";
     status = EXIT_HOST_FAILED;
   }
-  if (headless && !headless->finish(error)) {
+  if ((headless && !headless->finish(error)) || (window && !window->finish(error))) {
     std::cerr << "zept: output lost: " << error << "\n";
     status = EXIT_HOST_FAILED;
   }

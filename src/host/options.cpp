@@ -205,7 +205,7 @@ A ball-and-paddle game on an emulated PC-class console.
 
   --headless            no window and no sound device: machine time only, keys from
                         the script; ends after --max-seconds of machine time
-  --script FILE         timed key presses and screenshots (see README.md)
+  --script FILE         timed key presses and screenshots (see zept(6))
   --clock HH:MM:SS[.cc] time of day at start (headless default 12:00:00.00)
   --speed PERCENT       pace of the emulated machine, 10 to 1000 (default 100)
   --max-seconds N       headless: machine seconds before the program ends (default 600)

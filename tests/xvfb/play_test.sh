@@ -9,6 +9,7 @@
 #   with status 0 within a second.
 # - Standard error carries at most the one line about the sound; with no display there is
 #   one line that suggests --headless, and status 1.
+# - A screenshot that cannot be written ends the run with status 1.
 #
 # Usage: play_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool or ImageMagick is
 # missing.
@@ -176,6 +177,19 @@ if command -v python3 >/dev/null; then
   fi
 else
   echo "skipped: closing the window (no python3)"
+fi
+
+# --- Lost output ------------------------------------------------------------------------------
+# A screenshot that cannot be written is reported, the run goes on to its end, and the exit
+# status says that output was lost.
+printf '0.5 shot %s/missing/title.txt\n1.0 tap F2\n' "$work" >"$work/lost.script"
+status=0
+timeout 20 "$zept" --mute --script "$work/lost.script" >/dev/null 2>"$work/stderr" || status=$?
+if [[ "$status" == 1 ]] && grep -q 'output lost' "$work/stderr"; then
+  pass "a screenshot that cannot be written: reported, status 1"
+else
+  fail "a screenshot that cannot be written: status $status, standard error:"
+  cat "$work/stderr"
 fi
 
 # --- No display --------------------------------------------------------------------------------

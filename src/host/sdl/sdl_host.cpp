@@ -60,6 +60,7 @@ class SdlHost : public WindowHost {
 
   bool open(std::string& error);
   uint64_t soundHash() const override { return speaker_ ? speaker_->soundHash() : 0; }
+  bool finish(std::string& error) override;
 
   TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
@@ -95,6 +96,7 @@ class SdlHost : public WindowHost {
   Printer printer_;
   ScriptPlayer script_;
   std::unique_ptr<WavWriter> wav_;
+  std::vector<std::string> failures_;  // output that could not be written
   uint64_t nextFlushNs_ = 0;
   std::unique_ptr<MachineTimeSpeaker> speaker_;  // sound from machine time, when wanted
   std::vector<int16_t> samples_;                 // made by speaker_, not yet handed on
@@ -175,12 +177,8 @@ bool SdlHost::open(std::string& error) {
 }
 
 SdlHost::~SdlHost() {
-  audio_.stop();
-  if (wav_) {
-    audio_.flushRecording();
-    std::string error;
-    if (!wav_->close(error)) std::cerr << "zept: output lost: " << error << "\n";
-  }
+  std::string error;
+  if (!finish(error)) std::cerr << "zept: output lost: " << error << "\n";
   presenter_.close();
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_Quit();
@@ -374,7 +372,23 @@ void SdlHost::takeShot(const ScriptAction& shot, const console::DisplayMemory& m
   std::string error;
   if (!writeScreenshot(shot.argument, picture, memory, error)) {
     std::cerr << "zept: " << error << "\n";
+    failures_.push_back(error);
   }
+}
+
+bool SdlHost::finish(std::string& error) {
+  audio_.stop();
+  if (wav_) {
+    audio_.flushRecording();
+    std::string wavError;
+    if (!wav_->close(wavError)) failures_.push_back(wavError);
+    wav_.reset();
+  }
+  if (failures_.empty()) return true;
+  error = failures_.front();
+  if (failures_.size() > 1) error += " (and " + std::to_string(failures_.size() - 1) + " more)";
+  failures_.clear();
+  return false;
 }
 
 void SdlHost::attachSound(SoundTicker& ticker) {

@@ -20,6 +20,9 @@ class WindowHost : public Host {
   // FNV-1a 64 of every sample played so far while the sound player ticks from machine time
   // (recording or replaying; see MachineTimeSpeaker), else 0.
   virtual uint64_t soundHash() const = 0;
+  // After the run: finishes the WAV file. False, with the first failure in error, when output
+  // was lost (a screenshot or the WAV file that could not be written).
+  virtual bool finish(std::string& error) = 0;
 };
 
 // The host for the given options, or nullptr with the reason in error (no display, an output
