@@ -7,7 +7,7 @@ packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev console-se
 if [[ "${1:-}" == "--test" ]]; then
   # the install check's validators of the launcher, the metainfo and the manual page
   packages+=(desktop-file-utils appstream man-db groff-base)
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool openbox
              imagemagick xauth
              # fuzzing and the reproducibility builds need a clang that knows std::source_location
              clang-16 libclang-rt-16-dev valgrind)

@@ -10,6 +10,7 @@
 # - Standard error carries at most the one line about the sound; with no display there is
 #   one line that suggests --headless, and status 1.
 # - A screenshot that cannot be written ends the run with status 1.
+# - Under a window manager, --fullscreen fills the screen and Alt+Enter toggles the window.
 #
 # Usage: play_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool or ImageMagick is
 # missing.
@@ -190,6 +191,50 @@ if [[ "$status" == 1 ]] && grep -q 'output lost' "$work/stderr"; then
 else
   fail "a screenshot that cannot be written: status $status, standard error:"
   cat "$work/stderr"
+fi
+
+# --- Fullscreen, under a window manager -------------------------------------------------------
+# The desktop fullscreen needs a window manager to grant it; with one, --fullscreen fills the
+# screen's width (1280 pixels: a 4:3 picture of 1280x960 between bars), and Alt+Enter goes back
+# to the 960x720 window and then to fullscreen again.
+redWidth() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -fill black +opaque "$RED" -trim -format '%w' info: 2>/dev/null
+}
+waitForRedWidth() {  # waitForRedWidth MIN MAX SECONDS
+  local deadline=$((SECONDS + $3)) w=0
+  while ((SECONDS < deadline)); do
+    w=$(redWidth)
+    ((w >= $1 && w <= $2)) && return 0
+    sleep 0.2
+  done
+  echo "red frame $w pixels wide"
+  return 1
+}
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  remember $!
+  sleep 1
+  startZept --mute --fullscreen
+  if waitForRedWidth 1200 1280 10; then pass "--fullscreen fills the screen's width"; else
+    fail "--fullscreen does not fill the screen"
+  fi
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+Return
+  if waitForRedWidth 900 960 10; then pass "Alt+Enter: back to the window"; else
+    fail "Alt+Enter did not leave fullscreen"
+  fi
+  xdotool key alt+Return
+  if waitForRedWidth 1200 1280 10; then pass "Alt+Enter: fullscreen again"; else
+    fail "Alt+Enter did not enter fullscreen"
+  fi
+  xdotool key F2
+  waitForExit 5
+  if [[ "$status" == 0 ]]; then pass "F2 in fullscreen: status 0"; else
+    fail "F2 in fullscreen: status $status"
+  fi
+else
+  echo "skipped: fullscreen (no openbox)"
 fi
 
 # --- No display --------------------------------------------------------------------------------
