@@ -20,34 +20,7 @@ for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
-# Under AddressSanitizer, leak checking is off for these runs: the system libraries behind a
-# window (D-Bus, and the GL and audio drivers that SDL loads and unloads) leave allocations
-# behind that are not the program's. The program's own code is leak-checked by the unit and
-# headless end-to-end tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-work=$(mktemp -d)
-cleanup() {
-  if [[ -f "$work/pids" ]]; then
-    while read -r pid; do kill -9 "$pid" 2>/dev/null || true; done <"$work/pids"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-remember() { echo "$1" >>"$work/pids"; }
-
-failures=0
-passes=0
-pass() { echo "ok: $*"; passes=$((passes + 1)); }
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-
-# A display of our own, on a free number.
-fifo="$work/display"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
-remember $!
-read -r number <"$fifo"
-export DISPLAY=":$number"
+source "$here/virtual_display.sh"
 
 # Pixels of exactly this colour (#RRGGBB) on the screen now.
 countColour() {

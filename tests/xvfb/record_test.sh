@@ -15,31 +15,7 @@ zept=$(realpath "${1:?usage: record_test.sh ZEPT_BINARY}")
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-# Leak checking is off for the window runs, as in play_test.sh: the system libraries behind a
-# window leave allocations behind that are not the program's.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-work=$(mktemp -d)
-cleanup() {
-  if [[ -f "$work/pids" ]]; then
-    while read -r pid; do kill -9 "$pid" 2>/dev/null || true; done <"$work/pids"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-remember() { echo "$1" >>"$work/pids"; }
-
-failures=0
-passes=0
-pass() { echo "ok: $*"; passes=$((passes + 1)); }
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-
-fifo="$work/display"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
-remember $!
-read -r number <"$fifo"
-export DISPLAY=":$number"
+source "$(cd "$(dirname "$0")" && pwd)/virtual_display.sh"
 
 # Dumps every half second of machine time; those after the end are never taken.
 for ((tenths = 10; tenths <= 120; tenths += 5)); do
