@@ -65,22 +65,6 @@ startZept() {
   window=$(xdotool search --sync --onlyvisible --name '^zept$' | head -1)
 }
 
-# waitForExit SECONDS: waits for zept to end and sets `status` to its exit status, or to
-# "hung" when it is still running after that long.
-waitForExit() {
-  local deadline
-  deadline=$(($(date +%s%N) + $1 * 1000000000))
-  while kill -0 "$pid" 2>/dev/null; do
-    if (($(date +%s%N) > deadline)); then
-      status=hung
-      return
-    fi
-    sleep 0.05
-  done
-  status=0
-  wait "$pid" || status=$?
-}
-
 RED='#AA0000'     # the title page's frame, and the player's paddle
 YELLOW='#FFFF55'  # the border of the playfield
 
@@ -104,7 +88,7 @@ else
   fail "F5 did not move the paddle right enough ($before -> $after)"
 fi
 xdotool key F2
-waitForExit 2
+waitForExit "$pid" 2
 if [[ "$status" == 0 ]]; then pass "F2 ends the program with status 0"; else
   fail "F2: status $status"
 fi
@@ -121,7 +105,7 @@ xdotool windowfocus --sync "$window"
 xdotool key space
 if waitForColour "$YELLOW" 2000 40; then
   kill -TERM "$pid"
-  waitForExit 1
+  waitForExit "$pid" 1
   if [[ "$status" == 0 ]]; then pass "SIGTERM during play: status 0"; else
     fail "SIGTERM during play: status $status"
   fi
@@ -134,7 +118,7 @@ for signal in INT HUP; do
   startZept
   waitForColour "$RED" 2000 20 || true
   kill "-$signal" "$pid"
-  waitForExit 1
+  waitForExit "$pid" 1
   if [[ "$status" == 0 ]]; then pass "SIG$signal on the title page: status 0"; else
     fail "SIG$signal on the title page: status $status"
   fi
@@ -145,7 +129,7 @@ if command -v python3 >/dev/null; then
   startZept
   waitForColour "$RED" 2000 20 || true
   python3 "$here/close_window.py" "$window"
-  waitForExit 1
+  waitForExit "$pid" 1
   if [[ "$status" == 0 ]]; then pass "closing the window: status 0"; else
     fail "closing the window: status $status"
   fi
@@ -202,7 +186,7 @@ if command -v openbox >/dev/null; then
     fail "Alt+Enter did not enter fullscreen"
   fi
   xdotool key F2
-  waitForExit 5
+  waitForExit "$pid" 5
   if [[ "$status" == 0 ]]; then pass "F2 in fullscreen: status 0"; else
     fail "F2 in fullscreen: status $status"
   fi

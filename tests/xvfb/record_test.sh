@@ -22,21 +22,6 @@ for ((tenths = 10; tenths <= 120; tenths += 5)); do
   echo "$((tenths / 10)).$((tenths % 10)) shot s$tenths.txt"
 done >"$work/shots.script"
 
-# waitForExit PID SECONDS: sets `status` to the exit status, or "hung".
-waitForExit() {
-  local deadline
-  deadline=$(($(date +%s%N) + $2 * 1000000000))
-  while kill -0 "$1" 2>/dev/null; do
-    if (($(date +%s%N) > deadline)); then
-      status=hung
-      return
-    fi
-    sleep 0.05
-  done
-  status=0
-  wait "$1" || status=$?
-}
-
 # --- The recording, in the window: F1 on the title page, y and Enter to play, F5 and F4, F2 --
 mkdir "$work/window" "$work/headless" "$work/replay" "$work/pictures"
 cd "$work/window"

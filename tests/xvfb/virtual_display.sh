@@ -1,5 +1,6 @@
 # Sourced by the window tests: a working folder whose processes are killed at exit, pass/fail
-# counting, and a virtual X display of our own on a free number (DISPLAY is set to it).
+# counting, waiting for a program to end, and a virtual X display of our own on a free number
+# (DISPLAY is set to it).
 #
 # Under AddressSanitizer, leak checking is off for these runs: the system libraries behind a
 # window (D-Bus, and the GL and audio drivers that SDL loads and unloads) leave allocations
@@ -28,3 +29,19 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.lo
 remember $!
 read -r number <"$fifo"
 export DISPLAY=":$number"
+
+# waitForExit PID SECONDS: waits for the process to end and sets `status` to its exit status,
+# or to "hung" when it is still running after that long.
+waitForExit() {
+  local deadline
+  deadline=$(($(date +%s%N) + $2 * 1000000000))
+  while kill -0 "$1" 2>/dev/null; do
+    if (($(date +%s%N) > deadline)); then
+      status=hung
+      return
+    fi
+    sleep 0.05
+  done
+  status=0
+  wait "$1" || status=$?
+}
