@@ -77,8 +77,26 @@ std::string readKey();
 void enableKeyTrap(int16_t n, Where where = Where::current());
 // Bind the handler of trap n (1..31).
 void setKeyTrapHandler(int16_t n, Routine handler, Where where = Where::current());
+namespace detail {
+// What a poll point tests, kept by the running console's machine, so that a poll with nothing
+// to do costs its machine time and one test, without a call.
+struct PollGate {
+  uint64_t nowNs = 0;        // machine time
+  uint64_t nextEventNs = 0;  // when the machine next has something to do (a retrace, the host)
+  uint64_t pollCostNs = 0;   // what a poll costs
+  bool attention = true;     // a host deadline passed, a key was caught, or a handler is queued
+};
+extern PollGate* pollGate;
+// The rest of a poll that has something to do.
+void pollEventsDue(Where where);
+}  // namespace detail
+
 // Collect caught keys and run at most one due handler.
-void pollEvents(Where where = Where::current());
+inline void pollEvents(Where where = Where::current()) {
+  detail::PollGate& gate = *detail::pollGate;
+  gate.nowNs += gate.pollCostNs;
+  if (gate.attention || gate.nowNs >= gate.nextEventNs) detail::pollEventsDue(where);
+}
 // Continue in the routine, leaving a call record.
 void callSubroutine(Routine routine, Where where = Where::current());
 // Continue after the newest record of the current activation. Every handler and every routine

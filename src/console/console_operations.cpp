@@ -61,8 +61,10 @@ void enableKeyTrap(int16_t n, Where where) {
 void setKeyTrapHandler(int16_t n, Routine handler, Where where) {
   activeConsole().keyboard.setKeyTrapHandler(n, handler, where);
 }
-void pollEvents(Where where) {
-  activeConsole().keyboard.pollEvents(where);
+void detail::pollEventsDue(Where where) {
+  Console& console = console::activeConsole();
+  console.machine.catchUp();
+  console.keyboard.pollCharged(where);
 }
 void callSubroutine(Routine routine, Where where) {
   activeConsole().keyboard.callSubroutine(routine, where);

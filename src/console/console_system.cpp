@@ -2,6 +2,7 @@
 
 namespace zept::console {
 Console* detail::activeConsole = nullptr;
+detail::PollGate* detail::pollGate = nullptr;
 
 Console::Console(host::Host& hostRef, ConsoleOptions options)
     : host(hostRef),
@@ -16,11 +17,15 @@ Console::Console(host::Host& hostRef, ConsoleOptions options)
       programEnd(*this) {
   host.attachSound(sound);
   detail::activeConsole = this;
+  detail::pollGate = &machine.pollGate();
 }
 
 Console::~Console() {
   host.detachSound();
-  if (detail::activeConsole == this) detail::activeConsole = nullptr;
+  if (detail::activeConsole == this) {
+    detail::activeConsole = nullptr;
+    detail::pollGate = nullptr;
+  }
 }
 
 int Console::run(Routine startUp) {

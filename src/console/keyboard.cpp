@@ -321,6 +321,11 @@ void Keyboard::collect() {
     if (!machine_.service(*this)) hostEnded();
   }
   traps_.collect();
+  keepAttentionWhileQueued();
+}
+
+void Keyboard::keepAttentionWhileQueued() {
+  if (!traps_.queue().empty()) machine_.raiseAttention();
 }
 
 void Keyboard::waitPass() {
@@ -338,6 +343,7 @@ void Keyboard::pollDue(const Where& where) {
   if (console_.programEnd.ending()) return;
   int n = traps_.takeDue();
   if (n == 0) return;
+  keepAttentionWhileQueued();
   machine_.charge(Cost::CALL);
   if (!records_.roomForDispatch()) raiseError(ERROR_OUT_OF_STACK_SPACE, where);
   records_.pushDispatch(static_cast<uint8_t>(n));
@@ -351,16 +357,18 @@ void Keyboard::enableKeyTrap(int16_t n, const Where& where) {
     for (int i = 1; i <= KEY_TRAP_COUNT; ++i) {
       if (isValidTrapNumber(i)) traps_.enable(i);
     }
-    return;
+  } else {
+    if (!isValidTrapNumber(n)) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+    traps_.enable(n);
   }
-  if (!isValidTrapNumber(n)) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
-  traps_.enable(n);
+  keepAttentionWhileQueued();
 }
 
 void Keyboard::setKeyTrapHandler(int16_t n, Routine handler, const Where& where) {
   machine_.charge(Cost::TRAP_BINDING);
   if (!isValidTrapNumber(n) || handler == nullptr) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
   traps_.bind(n, handler);
+  keepAttentionWhileQueued();
 }
 
 void Keyboard::callSubroutine(Routine routine, const Where& where) {
@@ -375,7 +383,10 @@ void Keyboard::returnFromSubroutine(const Where& where) {
   machine_.charge(Cost::CALL);
   std::optional<ReturnRecord> record = records_.popNewest();
   if (!record) raiseError(ERROR_RETURN_WITHOUT_GOSUB, where);
-  if (record->kind == RecordKind::DISPATCH) traps_.handlerReturned(record->trap);
+  if (record->kind == RecordKind::DISPATCH) {
+    traps_.handlerReturned(record->trap);
+    keepAttentionWhileQueued();
+  }
 }
 
 void Keyboard::releaseEnteringRecord() {

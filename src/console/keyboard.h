@@ -98,6 +98,11 @@ class Keyboard : public KeySink {
   // test and one queue test.
   void pollEvents(const Where& where) {
     machine_.charge(Cost::POLL);
+    pollCharged(where);
+  }
+  // A poll point whose cost is charged already (the inline poll of console.h). Attention stays
+  // raised while a handler is queued, so that such a poll need test nothing else.
+  void pollCharged(const Where& where) {
     if (!machine_.attention() && traps_.queue().empty()) return;
     pollDue(where);
   }
@@ -143,6 +148,9 @@ class Keyboard : public KeySink {
 
  private:
   void pollDue(const Where& where);
+  // A handler waiting in the dispatch queue keeps the machine's attention raised, which is
+  // what an inline poll point tests.
+  void keepAttentionWhileQueued();
   void bufferKey(const BufferedKey& key);
   std::optional<BufferedKey> popKey();
   // Handles the host's request to end the program.

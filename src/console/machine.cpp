@@ -41,13 +41,14 @@ Machine::Machine(host::Host& host, DisplayMemory& memory, int speedPercent)
   for (size_t i = 0; i < costNs_.size(); ++i) {
     costNs_[i] = std::max<uint64_t>(1, kBaseCostNs[i] * 100 / static_cast<uint64_t>(speedPercent));
   }
+  gate_.pollCostNs = costNs_[static_cast<size_t>(Cost::POLL)];
   nextRetraceNs_ = retraceTimeNs(1);
   nextHostNs_ = host_.advance(0);
-  nextEventNs_ = std::min(nextRetraceNs_, nextHostNs_);
+  gate_.nextEventNs = std::min(nextRetraceNs_, nextHostNs_);
 }
 
 void Machine::runEvents() {
-  while (nowNs_ >= nextEventNs_) {
+  while (gate_.nowNs >= gate_.nextEventNs) {
     if (nextRetraceNs_ <= nextHostNs_) {
       ++retraces_;
       memory_.blinkVisible = (retraces_ / kBlinkRetraces) % 2 == 0;
@@ -60,26 +61,26 @@ void Machine::runEvents() {
     } else {
       nextHostNs_ = std::max(nextHostNs_ + 1, host_.advance(nextHostNs_));
       pumpDue_ = true;
-      attention_ = true;
+      gate_.attention = true;
     }
-    nextEventNs_ = std::min(nextRetraceNs_, nextHostNs_);
+    gate_.nextEventNs = std::min(nextRetraceNs_, nextHostNs_);
   }
 }
 
 void Machine::waitOneSoundTick() {
-  uint64_t next = soundTickTimeNs(soundTicksUpTo(nowNs_));
-  nowNs_ = std::max(next, nowNs_ + 1);
-  if (nowNs_ >= nextEventNs_) runEvents();
+  uint64_t next = soundTickTimeNs(soundTicksUpTo(gate_.nowNs));
+  gate_.nowNs = std::max(next, gate_.nowNs + 1);
+  if (gate_.nowNs >= gate_.nextEventNs) runEvents();
   pumpDue_ = true;
-  attention_ = true;
+  gate_.attention = true;
 }
 
 bool Machine::service(KeySink& keys) {
-  attention_ = false;
+  gate_.attention = false;
   if (stopped_) return false;
   if (pumpDue_) {
     pumpDue_ = false;
-    if (!host_.pump(nowNs_, keys, memory_)) stopped_ = true;
+    if (!host_.pump(gate_.nowNs, keys, memory_)) stopped_ = true;
   }
   return !stopped_;
 }

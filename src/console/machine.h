@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/display_memory.h"
 #include "host/host.h"
 
@@ -62,12 +63,16 @@ class Machine {
   // speedPercent: 10..1000, the pace of the machine (costs are divided by it).
   Machine(host::Host& host, DisplayMemory& memory, int speedPercent = 100);
 
-  uint64_t nowNs() const { return nowNs_; }
+  uint64_t nowNs() const { return gate_.nowNs; }
 
   // Charge the cost of count units of work; runs whatever falls due.
   void charge(Cost cost, uint32_t count = 1) {
-    nowNs_ += costNs_[static_cast<size_t>(cost)] * count;
-    if (nowNs_ >= nextEventNs_) runEvents();
+    gate_.nowNs += costNs_[static_cast<size_t>(cost)] * count;
+    if (gate_.nowNs >= gate_.nextEventNs) runEvents();
+  }
+  // Run whatever fell due by now (a poll charged through the gate comes here).
+  void catchUp() {
+    if (gate_.nowNs >= gate_.nextEventNs) runEvents();
   }
 
   // Let machine time pass up to the next sound tick (waits for sound or keys do this).
@@ -75,9 +80,9 @@ class Machine {
 
   // True when the host is due to be pumped (a host deadline passed: about every millisecond of
   // machine time) or a key was caught: the one flag a poll point tests.
-  bool attention() const { return attention_; }
+  bool attention() const { return gate_.attention; }
   // Raise attention at once (the key interceptor does when it catches a press).
-  void raiseAttention() { attention_ = true; }
+  void raiseAttention() { gate_.attention = true; }
   // Pump the host if a host deadline passed since the last pump: key events go to the sink.
   // Clears attention. Returns false once the host has asked the program to end.
   bool service(KeySink& keys);
@@ -87,18 +92,19 @@ class Machine {
 
   host::Host& host() { return host_; }
 
+  // The fields an inline poll point tests (console.h).
+  detail::PollGate& pollGate() { return gate_; }
+
  private:
   void runEvents();
 
   host::Host& host_;
   DisplayMemory& memory_;
   std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> costNs_{};
-  uint64_t nowNs_ = 0;
-  uint64_t nextEventNs_ = 0;
+  detail::PollGate gate_;  // machine time, the next event, attention
   uint64_t nextRetraceNs_ = 0;
   uint64_t nextHostNs_ = 0;
   uint64_t retraces_ = 0;
-  bool attention_ = true;
   bool pumpDue_ = true;
   bool stopped_ = false;
 };
