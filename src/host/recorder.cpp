@@ -21,7 +21,7 @@ std::unique_ptr<Recorder> Recorder::create(Host& real, const std::string& path,
 }
 
 Recorder::Recorder(Host& real, std::FILE* file, std::string path)
-    : real_(real), file_(file), path_(std::move(path)) {}
+    : HostWrapper(real), file_(file), path_(std::move(path)) {}
 
 Recorder::~Recorder() {
   if (file_) std::fclose(file_);

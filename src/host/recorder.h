@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "console/machine.h"
-#include "host/host.h"
+#include "host/host_wrapper.h"
 #include "host/recording.h"
 
 namespace zept::host {
 
-class Recorder : public Host {
+class Recorder : public HostWrapper {
  public:
   // Creates the file and writes the header; the header's streams and start clock come from
   // the real host. nullptr with the reason when the file cannot be created.
@@ -36,19 +36,9 @@ class Recorder : public Host {
   bool finish(const RunSummary& summary, uint64_t machineNs, std::string& error);
 
   TimeOfDay timeOfDay(uint64_t machineNs) override;
-  uint64_t advance(uint64_t machineNs) override { return real_.advance(machineNs); }
-  void present(const console::DisplayMemory& memory, uint64_t machineNs) override {
-    real_.present(memory, machineNs);
-  }
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
-  void attachSound(SoundTicker& ticker) override { real_.attachSound(ticker); }
-  void detachSound() override { real_.detachSound(); }
-  bool inputIsConsole() override { return real_.inputIsConsole(); }
-  bool outputIsConsole() override { return real_.outputIsConsole(); }
   int readInputByte() override;
-  void writeOutput(std::string_view text) override { real_.writeOutput(text); }
-  void writePrinter(std::string_view text) override { real_.writePrinter(text); }
 
  private:
   // Stands between the real host and the console's key interceptor.
@@ -66,7 +56,6 @@ class Recorder : public Host {
   void deliver(const console::KeyEvent& event);
   void write(const RecordedEvent& event);
 
-  Host& real_;
   std::FILE* file_;
   std::string path_;
   const console::Machine* machine_ = nullptr;

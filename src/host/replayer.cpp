@@ -24,7 +24,7 @@ bool isPollEvent(const RecordedEvent& event) {
 }  // namespace
 
 Replayer::Replayer(Host& real, Recording recording)
-    : real_(real), recording_(std::move(recording)) {}
+    : HostWrapper(real), recording_(std::move(recording)) {}
 
 const RecordedEvent* Replayer::nextEvent() const {
   return next_ < recording_.events.size() ? &recording_.events[next_] : nullptr;

@@ -15,12 +15,12 @@
 #include <string>
 
 #include "console/machine.h"
-#include "host/host.h"
+#include "host/host_wrapper.h"
 #include "host/recording.h"
 
 namespace zept::host {
 
-class Replayer : public Host {
+class Replayer : public HostWrapper {
  public:
   Replayer(Host& real, Recording recording);
 
@@ -35,18 +35,11 @@ class Replayer : public Host {
 
   TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
-  void present(const console::DisplayMemory& memory, uint64_t machineNs) override {
-    real_.present(memory, machineNs);
-  }
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
-  void attachSound(SoundTicker& ticker) override { real_.attachSound(ticker); }
-  void detachSound() override { real_.detachSound(); }
   bool inputIsConsole() override { return recording_.header.inputIsConsole; }
   bool outputIsConsole() override { return recording_.header.outputIsConsole; }
   int readInputByte() override;
-  void writeOutput(std::string_view text) override { real_.writeOutput(text); }
-  void writePrinter(std::string_view text) override { real_.writePrinter(text); }
 
  private:
   class Ignore : public console::KeySink {
@@ -59,7 +52,6 @@ class Replayer : public Host {
   void fail(uint64_t machineNs, const std::string& what);
   static std::string describe(const RecordedEvent& event);
 
-  Host& real_;
   Recording recording_;
   const console::Machine* machine_ = nullptr;
   Ignore ignore_;
