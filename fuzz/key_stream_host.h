@@ -20,11 +20,11 @@
 #include "console/errors.h"
 #include "console/key_event.h"
 #include "console/machine.h"
+#include "console/machine_port.h"
 #include "console/program_end.h"
 #include "game/game.h"
 #include "game/game_state.h"
 #include "host/headless/headless_host.h"
-#include "host/host.h"
 #include "host/options.h"
 #include "host/script.h"
 
@@ -81,14 +81,14 @@ inline std::vector<TimedKey> decodeKeys(ByteReader& in, uint64_t startNs) {
 
 // The headless host with key events from a list in place of a script, and standard output
 // captured (it counts as redirected).
-class KeyStreamHost : public host::Host {
+class KeyStreamHost : public console::MachinePort {
  public:
   KeyStreamHost(std::unique_ptr<host::HeadlessHost> inner, std::vector<TimedKey> keys)
       : inner_(std::move(inner)), keys_(std::move(keys)) {}
 
   std::string output;
 
-  host::TimeOfDay timeOfDay(uint64_t machineNs) override { return inner_->timeOfDay(machineNs); }
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override { return inner_->timeOfDay(machineNs); }
   uint64_t advance(uint64_t machineNs) override {
     uint64_t deadline = inner_->advance(machineNs);
     if (next_ < keys_.size() && keys_[next_].atNs > machineNs) {
@@ -106,7 +106,7 @@ class KeyStreamHost : public host::Host {
     }
     return inner_->pump(machineNs, sink, memory);
   }
-  void attachSound(host::SoundTicker& ticker) override { inner_->attachSound(ticker); }
+  void attachSound(console::SoundTicker& ticker) override { inner_->attachSound(ticker); }
   void detachSound() override { inner_->detachSound(); }
   bool inputIsConsole() override { return true; }
   bool outputIsConsole() override { return false; }

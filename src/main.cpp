@@ -32,8 +32,8 @@ struct RunResult {
   uint64_t endNs = 0;  // machine time at the end
 };
 
-RunResult runGame(Host& host, const Options& options, Recorder* recorder, Replayer* replayer,
-                  const std::function<uint64_t()>& soundHash) {
+RunResult runGame(zept::console::MachinePort& host, const Options& options, Recorder* recorder,
+                  Replayer* replayer, const std::function<uint64_t()>& soundHash) {
   zept::console::Console console(host, zept::console::ConsoleOptions{options.speedPercent});
   if (recorder) recorder->watch(console.machine);
   if (replayer) replayer->watch(console.machine);
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<HeadlessHost> headless;
   std::unique_ptr<WindowHost> window;
-  Host* real = nullptr;
+  zept::console::MachinePort* real = nullptr;
   std::function<uint64_t()> soundHash = [] { return uint64_t{0}; };
   if (options.headless) {
     headless = HeadlessHost::create(options, std::move(script), error);
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Replayer> replayer;
-  Host* host = real;
+  zept::console::MachinePort* host = real;
   if (!options.recordPath.empty()) {
     RecordingHeader header;
     header.speedPercent = options.speedPercent;

@@ -29,7 +29,7 @@ std::unique_ptr<HeadlessHost> makeHost(const Options& options, std::string_view 
   return host;
 }
 
-class CountingTicker : public SoundTicker {
+class CountingTicker : public console::SoundTicker {
  public:
   int soundTick() override {
     ++ticks;
@@ -47,21 +47,21 @@ class RecordingSink : public console::KeySink {
 
 TEST(HeadlessHost, TimeOfDayIsTheClockPlusMachineTime) {
   struct Case {
-    std::optional<TimeOfDay> clock;
+    std::optional<console::TimeOfDay> clock;
     uint64_t machineNs;
-    TimeOfDay expected;
+    console::TimeOfDay expected;
   } cases[] = {
       {std::nullopt, 0, {12, 0, 0, 0}},
       {std::nullopt, 1'239'999'999, {12, 0, 1, 23}},
       {std::nullopt, 3600 * NS_PER_SECOND + 61 * NS_PER_SECOND, {13, 1, 1, 0}},
-      {TimeOfDay{23, 59, 59, 99}, 9'999'999, {23, 59, 59, 99}},
-      {TimeOfDay{23, 59, 59, 99}, 10 * MS, {0, 0, 0, 0}},  // past midnight
-      {TimeOfDay{0, 0, 0, 0}, 86'400 * NS_PER_SECOND * 3 + 5 * MS * 2, {0, 0, 0, 1}},
+      {console::TimeOfDay{23, 59, 59, 99}, 9'999'999, {23, 59, 59, 99}},
+      {console::TimeOfDay{23, 59, 59, 99}, 10 * MS, {0, 0, 0, 0}},  // past midnight
+      {console::TimeOfDay{0, 0, 0, 0}, 86'400 * NS_PER_SECOND * 3 + 5 * MS * 2, {0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
     Options options;
     options.clock = c.clock;
-    TimeOfDay t = makeHost(options)->timeOfDay(c.machineNs);
+    console::TimeOfDay t = makeHost(options)->timeOfDay(c.machineNs);
     EXPECT_EQ(t.hours, c.expected.hours) << c.machineNs;
     EXPECT_EQ(t.minutes, c.expected.minutes) << c.machineNs;
     EXPECT_EQ(t.seconds, c.expected.seconds) << c.machineNs;

@@ -71,7 +71,7 @@ TEST(Options, ClockForms) {
   for (const Case& c : cases) {
     ParsedOptions parsed = parseOptions({"--clock", c.text});
     ASSERT_EQ(parsed.error, "") << c.text;
-    const TimeOfDay& t = *parsed.options.clock;
+    const console::TimeOfDay& t = *parsed.options.clock;
     EXPECT_EQ(t.hours, c.h) << c.text;
     EXPECT_EQ(t.minutes, c.m) << c.text;
     EXPECT_EQ(t.seconds, c.s) << c.text;

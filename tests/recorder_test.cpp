@@ -16,15 +16,15 @@ using console::KeyEvent;
 
 // A real host as the wrapped ones see it: deadlines every 1 ms, a clock of its own, live keys
 // at chosen polls, and, like the SDL host, keys that arrive while input is being read.
-class StandIn : public Host {
+class StandIn : public console::MachinePort {
  public:
   std::vector<std::pair<uint64_t, KeyEvent>> liveKeys;  // handed over at the first pump at/after
   KeyEvent keyDuringInput{0x3C, false, false, 0, 0};
   uint64_t endAtNs = UINT64_MAX;
   int advances = 0;
 
-  TimeOfDay timeOfDay(uint64_t machineNs) override {
-    return TimeOfDay{1, 2, 3, int(machineNs / 10'000'000 % 100)};
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override {
+    return console::TimeOfDay{1, 2, 3, int(machineNs / 10'000'000 % 100)};
   }
   uint64_t advance(uint64_t machineNs) override {
     ++advances;
@@ -39,7 +39,7 @@ class StandIn : public Host {
     }
     return machineNs < endAtNs;
   }
-  void attachSound(SoundTicker&) override {}
+  void attachSound(console::SoundTicker&) override {}
   bool inputIsConsole() override { return false; }
   bool outputIsConsole() override { return true; }
   int readInputByte() override {

@@ -19,7 +19,7 @@ TEST(RecordingFormat, WrittenLinesReadBackToTheSameEvents) {
   RecordingHeader header;
   header.speedPercent = 250;
   header.speaker = SpeakerResponse::RAW;
-  header.clock = TimeOfDay{23, 59, 58, 7};
+  header.clock = console::TimeOfDay{23, 59, 58, 7};
   header.inputIsConsole = false;
   std::vector<RecordedEvent> events;
   auto add = [&](RecordedEvent e) { events.push_back(e); };
@@ -38,7 +38,7 @@ TEST(RecordingFormat, WrittenLinesReadBackToTheSameEvents) {
   e = {};
   e.kind = Kind::CLOCK;
   e.machineNs = 1'000'000'000;
-  e.clock = TimeOfDay{0, 0, 0, 99};
+  e.clock = console::TimeOfDay{0, 0, 0, 99};
   add(e);
   e = {};
   e.kind = Kind::INPUT;

@@ -93,7 +93,7 @@ TEST(SynthTiming, PushAndPullGiveTheSameSamples) {
   EXPECT_EQ(a.size(), soundTickStartSample(plan.size()));
   EXPECT_EQ(pushed.ticks(), plan.size());
 
-  struct Plan : SoundTicker {
+  struct Plan : console::SoundTicker {
     const std::vector<int>& plan;
     size_t next = 0;
     explicit Plan(const std::vector<int>& p) : plan(p) {}

@@ -27,7 +27,7 @@ ClockRandom::ClockRandom(Console& console) : console_(console) {}
 
 float ClockRandom::secondsSinceMidnight() {
   console_.machine.charge(Cost::NUMBER);
-  host::TimeOfDay t = console_.host.timeOfDay(console_.machine.nowNs());
+  TimeOfDay t = console_.port.timeOfDay(console_.machine.nowNs());
   return clockReading(t.hours, t.minutes, t.seconds, t.hundredths);
 }
 

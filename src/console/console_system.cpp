@@ -4,10 +4,10 @@ namespace zept::console {
 Console* detail::activeConsole = nullptr;
 detail::PollGate* detail::pollGate = nullptr;
 
-Console::Console(host::Host& hostRef, ConsoleOptions options)
-    : host(hostRef),
+Console::Console(MachinePort& portRef, ConsoleOptions options)
+    : port(portRef),
       memory(),
-      machine(hostRef, memory, options.speedPercent),
+      machine(portRef, memory, options.speedPercent),
       display(*this),
       drawing(*this),
       clockRandom(*this),
@@ -15,13 +15,13 @@ Console::Console(host::Host& hostRef, ConsoleOptions options)
       sound(*this),
       lineInput(*this),
       programEnd(*this) {
-  host.attachSound(sound);
+  port.attachSound(sound);
   detail::activeConsole = this;
   detail::pollGate = &machine.pollGate();
 }
 
 Console::~Console() {
-  host.detachSound();
+  port.detachSound();
   if (detail::activeConsole == this) {
     detail::activeConsole = nullptr;
     detail::pollGate = nullptr;

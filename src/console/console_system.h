@@ -10,9 +10,9 @@
 #include "console/keyboard.h"
 #include "console/line_input.h"
 #include "console/machine.h"
+#include "console/machine_port.h"
 #include "console/program_end.h"
 #include "console/sound.h"
-#include "host/host.h"
 
 namespace zept::console {
 
@@ -22,7 +22,7 @@ struct ConsoleOptions {
 
 class Console {
  public:
-  explicit Console(host::Host& host, ConsoleOptions options = {});
+  explicit Console(MachinePort& port, ConsoleOptions options = {});
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -30,7 +30,7 @@ class Console {
   // Run the program from its start-up routine to its end; returns the exit status (0).
   int run(Routine startUp);
 
-  host::Host& host;
+  MachinePort& port;
   DisplayMemory memory;
   Machine machine;
   Display display;

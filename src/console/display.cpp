@@ -245,7 +245,7 @@ void Display::writeChar(uint8_t c) {
   ++state_.cursorColumn;
   if (console_.keyboard.printerEcho()) {
     char ch = static_cast<char>(c);
-    console_.host.writePrinter(std::string_view(&ch, 1));
+    console_.port.writePrinter(std::string_view(&ch, 1));
   }
 }
 
@@ -257,7 +257,7 @@ void Display::newLine() {
   } else {
     ++state_.cursorRow;
   }
-  if (console_.keyboard.printerEcho()) console_.host.writePrinter("\n");
+  if (console_.keyboard.printerEcho()) console_.port.writePrinter("\n");
 }
 
 void Display::putCell(uint8_t row, uint8_t column, uint8_t c) {

@@ -399,8 +399,8 @@ bool Keyboard::printerEcho() const {
 
 std::string Keyboard::readKey() {
   machine_.charge(Cost::KEY_READ);
-  if (!console_.host.inputIsConsole()) {
-    int byte = inputEnded_ ? -1 : console_.host.readInputByte();
+  if (!console_.port.inputIsConsole()) {
+    int byte = inputEnded_ ? -1 : console_.port.readInputByte();
     if (byte < 0) {
       inputEnded_ = true;
       throw ProgramEndRequest{};
@@ -414,8 +414,8 @@ std::string Keyboard::readKey() {
 }
 
 std::optional<BufferedKey> Keyboard::takeKey() {
-  if (!console_.host.inputIsConsole()) {
-    int byte = inputEnded_ ? -1 : console_.host.readInputByte();
+  if (!console_.port.inputIsConsole()) {
+    int byte = inputEnded_ ? -1 : console_.port.readInputByte();
     if (byte < 0) {
       inputEnded_ = true;
       return std::nullopt;

@@ -436,7 +436,7 @@ LineInput::LineInput(Console& console) : console_(console) {}
 
 std::string LineInput::readLine(std::string_view prompt, const Where& where) {
   Display& display = console_.display;
-  bool redirected = !console_.host.inputIsConsole();
+  bool redirected = !console_.port.inputIsConsole();
   for (;;) {
     // The prompt continues from the cursor and wraps at the row's end, with no new row first.
     writeText(display, prompt);

@@ -35,15 +35,15 @@ constexpr int kBlinkRetraces = 16;  // blinking text changes every 16 retraces (
 
 }  // namespace
 
-Machine::Machine(host::Host& host, DisplayMemory& memory, int speedPercent)
-    : host_(host), memory_(memory) {
+Machine::Machine(MachinePort& port, DisplayMemory& memory, int speedPercent)
+    : port_(port), memory_(memory) {
   speedPercent = std::clamp(speedPercent, 10, 1000);
   for (size_t i = 0; i < costNs_.size(); ++i) {
     costNs_[i] = std::max<uint64_t>(1, kBaseCostNs[i] * 100 / static_cast<uint64_t>(speedPercent));
   }
   gate_.pollCostNs = costNs_[static_cast<size_t>(Cost::POLL)];
   nextRetraceNs_ = retraceTimeNs(1);
-  nextHostNs_ = host_.advance(0);
+  nextHostNs_ = port_.advance(0);
   gate_.nextEventNs = std::min(nextRetraceNs_, nextHostNs_);
 }
 
@@ -56,10 +56,10 @@ void Machine::runEvents() {
         memory_.changed = false;
         ++memory_.generation;
       }
-      host_.present(memory_, nextRetraceNs_);
+      port_.present(memory_, nextRetraceNs_);
       nextRetraceNs_ = retraceTimeNs(retraces_ + 1);
     } else {
-      nextHostNs_ = std::max(nextHostNs_ + 1, host_.advance(nextHostNs_));
+      nextHostNs_ = std::max(nextHostNs_ + 1, port_.advance(nextHostNs_));
       pumpDue_ = true;
       gate_.attention = true;
     }
@@ -80,7 +80,7 @@ bool Machine::service(KeySink& keys) {
   if (stopped_) return false;
   if (pumpDue_) {
     pumpDue_ = false;
-    if (!host_.pump(gate_.nowNs, keys, memory_)) stopped_ = true;
+    if (!port_.pump(gate_.nowNs, keys, memory_)) stopped_ = true;
   }
   return !stopped_;
 }

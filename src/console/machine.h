@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/display_memory.h"
-#include "host/host.h"
+#include "console/machine_port.h"
 
 namespace zept::console {
 
@@ -61,7 +61,7 @@ constexpr uint64_t retraceTimeNs(uint64_t k) {
 class Machine {
  public:
   // speedPercent: 10..1000, the pace of the machine (costs are divided by it).
-  Machine(host::Host& host, DisplayMemory& memory, int speedPercent = 100);
+  Machine(MachinePort& port, DisplayMemory& memory, int speedPercent = 100);
 
   uint64_t nowNs() const { return gate_.nowNs; }
 
@@ -90,7 +90,7 @@ class Machine {
   // Number of retraces so far.
   uint64_t retraceCount() const { return retraces_; }
 
-  host::Host& host() { return host_; }
+  MachinePort& port() { return port_; }
 
   // The fields an inline poll point tests (console.h).
   detail::PollGate& pollGate() { return gate_; }
@@ -98,7 +98,7 @@ class Machine {
  private:
   void runEvents();
 
-  host::Host& host_;
+  MachinePort& port_;
   DisplayMemory& memory_;
   std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> costNs_{};
   detail::PollGate gate_;  // machine time, the next event, attention

@@ -15,7 +15,7 @@ ProgramEnd::ProgramEnd(Console& console) : console_(console) {}
 void ProgramEnd::endSequence(bool keyPauseWanted) {
   ending_ = true;
   console_.sound.shutDown();
-  if (keyPauseWanted && console_.host.inputIsConsole() && console_.host.outputIsConsole()) {
+  if (keyPauseWanted && console_.port.inputIsConsole() && console_.port.outputIsConsole()) {
     keyPause();
   }
   console_.display.shutDown();
@@ -51,8 +51,8 @@ void ProgramEnd::keyPause() {
 }
 
 void ProgramEnd::writeStandardOutput(std::string_view text) {
-  if (!console_.host.outputIsConsole()) {
-    console_.host.writeOutput(text);
+  if (!console_.port.outputIsConsole()) {
+    console_.port.writeOutput(text);
     return;
   }
   Display& display = console_.display;

@@ -12,15 +12,15 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/machine_port.h"
 #include "console/music_notation.h"
 #include "console/sound_queue.h"
-#include "host/host.h"
 
 namespace zept::console {
 
 class Console;
 
-class Sound : public host::SoundTicker {
+class Sound : public SoundTicker {
  public:
   // The console's bell: 880 Hz (the A above middle A) for 58 sound ticks, about 0.1 s.
   static constexpr uint16_t BELL_HZ = 880;

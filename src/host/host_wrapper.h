@@ -2,15 +2,15 @@
 // replayer override only what they add.
 #pragma once
 
-#include "host/host.h"
+#include "console/machine_port.h"
 
 namespace zept::host {
 
-class HostWrapper : public Host {
+class HostWrapper : public console::MachinePort {
  public:
-  explicit HostWrapper(Host& real) : real_(real) {}
+  explicit HostWrapper(console::MachinePort& real) : real_(real) {}
 
-  TimeOfDay timeOfDay(uint64_t machineNs) override { return real_.timeOfDay(machineNs); }
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override { return real_.timeOfDay(machineNs); }
   uint64_t advance(uint64_t machineNs) override { return real_.advance(machineNs); }
   void present(const console::DisplayMemory& memory, uint64_t machineNs) override {
     real_.present(memory, machineNs);
@@ -19,7 +19,7 @@ class HostWrapper : public Host {
             const console::DisplayMemory& memory) override {
     return real_.pump(machineNs, keys, memory);
   }
-  void attachSound(SoundTicker& ticker) override { real_.attachSound(ticker); }
+  void attachSound(console::SoundTicker& ticker) override { real_.attachSound(ticker); }
   void detachSound() override { real_.detachSound(); }
   bool inputIsConsole() override { return real_.inputIsConsole(); }
   bool outputIsConsole() override { return real_.outputIsConsole(); }
@@ -28,7 +28,7 @@ class HostWrapper : public Host {
   void writePrinter(std::string_view text) override { real_.writePrinter(text); }
 
  protected:
-  Host& real_;
+  console::MachinePort& real_;
 };
 
 }  // namespace zept::host

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host.h"
+#include "console/machine_port.h"
 #include "host/options.h"
 #include "host/recording.h"
 #include "host/synth.h"
@@ -23,7 +23,7 @@ class MachineTimeSpeaker {
   void synthesize() { synthesize_ = true; }
   bool synthesizing() const { return synthesize_; }
 
-  void attach(SoundTicker& ticker) { ticker_ = &ticker; }
+  void attach(console::SoundTicker& ticker) { ticker_ = &ticker; }
   void detach() { ticker_ = nullptr; }
 
   // Runs every sound tick whose time is at or before machineNs; their samples (when
@@ -37,7 +37,7 @@ class MachineTimeSpeaker {
  private:
   Synth synth_;
   bool synthesize_;
-  SoundTicker* ticker_ = nullptr;
+  console::SoundTicker* ticker_ = nullptr;
   uint64_t nextTick_ = 0;  // index of the next sound tick to run
   Fnv1a64 hash_;
 };

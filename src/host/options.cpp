@@ -43,7 +43,7 @@ std::optional<double> seconds(std::string_view text) {
 
 }  // namespace
 
-std::optional<TimeOfDay> parseTimeOfDay(std::string_view text) {
+std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text) {
   size_t first = text.find(':');
   if (first == std::string_view::npos) return std::nullopt;
   size_t second = text.find(':', first + 1);
@@ -64,14 +64,14 @@ std::optional<TimeOfDay> parseTimeOfDay(std::string_view text) {
   auto m = wholeNumber(minutes, 0, 59);
   auto s = wholeNumber(secs, 0, 59);
   if (!h || !m || !s) return std::nullopt;
-  TimeOfDay time{*h, *m, *s, 0};
+  console::TimeOfDay time{*h, *m, *s, 0};
   if (!fraction.empty()) {
     time.hundredths = (fraction[0] - '0') * 10 + (fraction.size() == 2 ? fraction[1] - '0' : 0);
   }
   return time;
 }
 
-std::string formatTimeOfDay(const TimeOfDay& time) {
+std::string formatTimeOfDay(const console::TimeOfDay& time) {
   char text[64];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", time.hours, time.minutes, time.seconds,
                 time.hundredths);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "console/machine_port.h"
 
 namespace zept::host {
 
@@ -19,15 +19,15 @@ inline constexpr double MAX_MAX_SECONDS = 1e9;  // keeps machine nanoseconds far
 
 struct Options {
   bool headless = false;
-  std::string scriptPath;          // --script FILE
-  std::optional<TimeOfDay> clock;  // --clock HH:MM:SS[.cc]; headless default 12:00:00.00
-  int speedPercent = 100;          // --speed PERCENT, 10..1000
-  double maxSeconds = 600;         // --max-seconds N (headless)
-  std::string wavPath;             // --wav FILE
-  bool fullscreen = false;         // --fullscreen
-  int scale = 0;                   // --scale N: window at N x 320x240 (0: fit the desktop)
-  bool mute = false;               // --mute
-  std::string printerPath;         // --printer FILE
+  std::string scriptPath;                   // --script FILE
+  std::optional<console::TimeOfDay> clock;  // --clock HH:MM:SS[.cc]; headless default 12:00:00.00
+  int speedPercent = 100;                   // --speed PERCENT, 10..1000
+  double maxSeconds = 600;                  // --max-seconds N (headless)
+  std::string wavPath;                      // --wav FILE
+  bool fullscreen = false;                  // --fullscreen
+  int scale = 0;                            // --scale N: window at N x 320x240 (0: fit the desktop)
+  bool mute = false;                        // --mute
+  std::string printerPath;                  // --printer FILE
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;  // --speaker filtered|raw
   std::string recordPath;                                    // --record FILE
   std::string replayPath;                                    // --replay FILE
@@ -51,9 +51,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 
 // A time of day as --clock takes it: HH:MM:SS or HH:MM:SS.cc (one or two digits of hours, one
 // or two of hundredths); nullopt for anything else.
-std::optional<TimeOfDay> parseTimeOfDay(std::string_view text);
+std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text);
 // HH:MM:SS.cc, always with two digits each.
-std::string formatTimeOfDay(const TimeOfDay& time);
+std::string formatTimeOfDay(const console::TimeOfDay& time);
 
 // The usage text that --help prints.
 std::string usageText();

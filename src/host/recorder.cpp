@@ -5,7 +5,7 @@
 
 namespace zept::host {
 
-std::unique_ptr<Recorder> Recorder::create(Host& real, const std::string& path,
+std::unique_ptr<Recorder> Recorder::create(console::MachinePort& real, const std::string& path,
                                            RecordingHeader header, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
@@ -20,7 +20,7 @@ std::unique_ptr<Recorder> Recorder::create(Host& real, const std::string& path,
   return std::unique_ptr<Recorder>(new Recorder(real, file, path));
 }
 
-Recorder::Recorder(Host& real, std::FILE* file, std::string path)
+Recorder::Recorder(console::MachinePort& real, std::FILE* file, std::string path)
     : HostWrapper(real), file_(file), path_(std::move(path)) {}
 
 Recorder::~Recorder() {
@@ -33,7 +33,7 @@ void Recorder::write(const RecordedEvent& event) {
   std::fwrite(line.data(), 1, line.size(), file_);
 }
 
-TimeOfDay Recorder::timeOfDay(uint64_t machineNs) {
+console::TimeOfDay Recorder::timeOfDay(uint64_t machineNs) {
   RecordedEvent event;
   event.kind = RecordedEvent::Kind::CLOCK;
   event.machineNs = machineNs;

@@ -24,7 +24,7 @@ class Recorder : public HostWrapper {
  public:
   // Creates the file and writes the header; the header's streams and start clock come from
   // the real host. nullptr with the reason when the file cannot be created.
-  static std::unique_ptr<Recorder> create(Host& real, const std::string& path,
+  static std::unique_ptr<Recorder> create(console::MachinePort& real, const std::string& path,
                                           RecordingHeader header, std::string& error);
   ~Recorder() override;
 
@@ -35,7 +35,7 @@ class Recorder : public HostWrapper {
   // recording could not be written.
   bool finish(const RunSummary& summary, uint64_t machineNs, std::string& error);
 
-  TimeOfDay timeOfDay(uint64_t machineNs) override;
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
   int readInputByte() override;
@@ -51,7 +51,7 @@ class Recorder : public HostWrapper {
     Recorder& recorder_;
   };
 
-  Recorder(Host& real, std::FILE* file, std::string path);
+  Recorder(console::MachinePort& real, std::FILE* file, std::string path);
   void keyEvent(const console::KeyEvent& event);
   void deliver(const console::KeyEvent& event);
   void write(const RecordedEvent& event);

@@ -125,7 +125,7 @@ RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
         }
         break;
       case 2: {
-        std::optional<TimeOfDay> clock = parseTimeOfDay(v);
+        std::optional<console::TimeOfDay> clock = parseTimeOfDay(v);
         if (!clock) throw ParseError{"clock=" + v + ": not a time of day HH:MM:SS.cc"};
         header.clock = *clock;
         break;
@@ -226,7 +226,7 @@ RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
   } else if (verb == "clock") {
     event.kind = RecordedEvent::Kind::CLOCK;
     if (words.size() < 3) throw ParseError{"clock needs its reading HH:MM:SS.cc"};
-    std::optional<TimeOfDay> clock = parseTimeOfDay(words[2]);
+    std::optional<console::TimeOfDay> clock = parseTimeOfDay(words[2]);
     if (!clock) throw ParseError{"'" + std::string(words[2]) + "' is not a time HH:MM:SS.cc"};
     event.clock = *clock;
     expectEnd(words, 3);

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "console/key_event.h"
-#include "host/host.h"
+#include "console/machine_port.h"
 #include "host/options.h"
 
 namespace zept::host {
@@ -42,7 +42,7 @@ inline constexpr int RECORDING_FORMAT_VERSION = 1;
 struct RecordingHeader {
   int speedPercent = 100;
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;
-  TimeOfDay clock;  // at the start of the run
+  console::TimeOfDay clock;  // at the start of the run
   bool inputIsConsole = true;
   bool outputIsConsole = true;
 };
@@ -59,11 +59,11 @@ struct RecordedEvent {
   enum class Kind : uint8_t { KEY, CLOCK, INPUT, END, EXIT };
   Kind kind = Kind::KEY;
   uint64_t machineNs = 0;
-  console::KeyEvent key;  // KEY
-  TimeOfDay clock;        // CLOCK
-  int inputByte = -1;     // INPUT: 0..255, or -1 for the end of the input
-  RunSummary summary;     // EXIT
-  int line = 0;           // where it stands in the file (0 when not read from one)
+  console::KeyEvent key;     // KEY
+  console::TimeOfDay clock;  // CLOCK
+  int inputByte = -1;        // INPUT: 0..255, or -1 for the end of the input
+  RunSummary summary;        // EXIT
+  int line = 0;              // where it stands in the file (0 when not read from one)
 };
 
 struct Recording {

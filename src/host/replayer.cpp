@@ -23,7 +23,7 @@ bool isPollEvent(const RecordedEvent& event) {
 
 }  // namespace
 
-Replayer::Replayer(Host& real, Recording recording)
+Replayer::Replayer(console::MachinePort& real, Recording recording)
     : HostWrapper(real), recording_(std::move(recording)) {}
 
 const RecordedEvent* Replayer::nextEvent() const {
@@ -58,7 +58,7 @@ void Replayer::fail(uint64_t machineNs, const std::string& what) {
              seconds(machineNs) + ": " + what;
 }
 
-TimeOfDay Replayer::timeOfDay(uint64_t machineNs) {
+console::TimeOfDay Replayer::timeOfDay(uint64_t machineNs) {
   if (comparing()) {
     const RecordedEvent* event = nextEvent();
     if (event && event->kind == Kind::CLOCK && event->machineNs == machineNs) {

@@ -22,7 +22,7 @@ namespace zept::host {
 
 class Replayer : public HostWrapper {
  public:
-  Replayer(Host& real, Recording recording);
+  Replayer(console::MachinePort& real, Recording recording);
 
   // The console's machine, for the machine time of input bytes.
   void watch(const console::Machine& machine) { machine_ = &machine; }
@@ -33,7 +33,7 @@ class Replayer : public HostWrapper {
   // The real host ended the run before the recording did.
   bool endedEarly() const { return realEnded_; }
 
-  TimeOfDay timeOfDay(uint64_t machineNs) override;
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;

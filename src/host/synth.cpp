@@ -218,7 +218,7 @@ void Synth::tick(int frequencyHz, std::vector<int16_t>& out) {
   render(out.data() + at, count);
 }
 
-void Synth::pull(SoundTicker& ticker, int16_t* out, size_t count) {
+void Synth::pull(console::SoundTicker& ticker, int16_t* out, size_t count) {
   const auto rate = static_cast<uint64_t>(sampleRateHz_);
   while (count > 0) {
     uint64_t boundary = soundTickStartSample(ticks_, rate);

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host.h"
+#include "console/machine_port.h"
 #include "host/options.h"
 
 namespace zept::host {
@@ -51,7 +51,7 @@ class Synth {
   void tick(int frequencyHz, std::vector<int16_t>& out);
 
   // Pull: fill out[0, count), calling ticker.soundTick() at the start of every sound tick.
-  void pull(SoundTicker& ticker, int16_t* out, size_t count);
+  void pull(console::SoundTicker& ticker, int16_t* out, size_t count);
 
   // Building blocks of both: set the tone generator's frequency (0 or below 19 Hz: silent),
   // and render count samples at it without regard to tick boundaries.

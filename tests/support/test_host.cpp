@@ -23,12 +23,12 @@ void TestHost::scheduleTap(uint64_t atNs, uint8_t scanCode, bool e0, uint8_t cha
   schedule(atNs + 50'000'000, release);
 }
 
-host::TimeOfDay TestHost::timeOfDay(uint64_t machineNs) {
+console::TimeOfDay TestHost::timeOfDay(uint64_t machineNs) {
   uint64_t cs =
       ((static_cast<uint64_t>(clock.hours) * 60 + clock.minutes) * 60 + clock.seconds) * 100 +
       clock.hundredths + machineNs / 10'000'000;
   cs %= 24ull * 3600 * 100;
-  host::TimeOfDay t;
+  console::TimeOfDay t;
   t.hundredths = static_cast<int>(cs % 100);
   t.seconds = static_cast<int>(cs / 100 % 60);
   t.minutes = static_cast<int>(cs / 6000 % 60);
@@ -66,7 +66,7 @@ bool TestHost::pump(uint64_t machineNs, console::KeySink& keys, const console::D
   return machineNs < stopAtNs;
 }
 
-void TestHost::attachSound(host::SoundTicker& soundTicker) {
+void TestHost::attachSound(console::SoundTicker& soundTicker) {
   ticker = &soundTicker;
 }
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "console/machine_port.h"
 
 namespace zept::test {
 
-class TestHost : public host::Host {
+class TestHost : public console::MachinePort {
  public:
   TestHost();
 
   // Configuration.
-  host::TimeOfDay clock{12, 0, 0, 0};  // time of day at machine time 0
+  console::TimeOfDay clock{12, 0, 0, 0};  // time of day at machine time 0
   bool inputConsole = true;
   bool outputConsole = true;
   std::string input;               // redirected standard input (when !inputConsole)
@@ -36,15 +36,15 @@ class TestHost : public host::Host {
   std::vector<int> tickFrequencies;  // one entry per sound tick since attachSound
   uint64_t presents = 0;
   uint64_t pumps = 0;
-  host::SoundTicker* ticker = nullptr;
+  console::SoundTicker* ticker = nullptr;
 
   // host::Host
-  host::TimeOfDay timeOfDay(uint64_t machineNs) override;
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
   void present(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
-  void attachSound(host::SoundTicker& soundTicker) override;
+  void attachSound(console::SoundTicker& soundTicker) override;
   bool inputIsConsole() override { return inputConsole; }
   bool outputIsConsole() override { return outputConsole; }
   int readInputByte() override;

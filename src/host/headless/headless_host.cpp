@@ -30,7 +30,7 @@ extern "C" void requestStop(int) {
   g_stopRequested = 1;
 }
 
-uint64_t nsSinceMidnight(const TimeOfDay& t) {
+uint64_t nsSinceMidnight(const console::TimeOfDay& t) {
   uint64_t seconds = (uint64_t(t.hours) * 60 + uint64_t(t.minutes)) * 60 + uint64_t(t.seconds);
   return seconds * NS_PER_SECOND + uint64_t(t.hundredths) * kNsPerHundredth;
 }
@@ -62,10 +62,10 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const Options& options, Scrip
   return host;
 }
 
-TimeOfDay HeadlessHost::timeOfDay(uint64_t machineNs) {
+console::TimeOfDay HeadlessHost::timeOfDay(uint64_t machineNs) {
   uint64_t ns = (startOfDayNs_ + machineNs % kNsPerDay) % kNsPerDay;
   uint64_t hundredths = ns / kNsPerHundredth;
-  TimeOfDay t;
+  console::TimeOfDay t;
   t.hundredths = static_cast<int>(hundredths % 100);
   uint64_t seconds = hundredths / 100;
   t.seconds = static_cast<int>(seconds % 60);

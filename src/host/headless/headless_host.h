@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/display_memory.h"
-#include "host/host.h"
+#include "console/machine_port.h"
 #include "host/machine_time_speaker.h"
 #include "host/options.h"
 #include "host/script.h"
@@ -21,9 +21,9 @@ namespace zept::host {
 
 class WavWriter;
 
-inline constexpr TimeOfDay HEADLESS_DEFAULT_CLOCK{12, 0, 0, 0};
+inline constexpr console::TimeOfDay HEADLESS_DEFAULT_CLOCK{12, 0, 0, 0};
 
-class HeadlessHost : public Host {
+class HeadlessHost : public console::MachinePort {
  public:
   // Opens the output files (--wav, --printer); nullptr with a reason when one cannot be
   // created. The script has been loaded and checked already.
@@ -41,12 +41,12 @@ class HeadlessHost : public Host {
   // screenshot or the WAV file could not be written.
   bool finish(std::string& error);
 
-  TimeOfDay timeOfDay(uint64_t machineNs) override;
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
   void present(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
-  void attachSound(SoundTicker& ticker) override { speaker_.attach(ticker); }
+  void attachSound(console::SoundTicker& ticker) override { speaker_.attach(ticker); }
   void detachSound() override { speaker_.detach(); }
   bool inputIsConsole() override { return streams_.inputIsConsole(); }
   bool outputIsConsole() override { return streams_.outputIsConsole(); }

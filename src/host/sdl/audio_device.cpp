@@ -38,7 +38,7 @@ AudioDevice::~AudioDevice() {
   stop();
 }
 
-std::string AudioDevice::start(SoundTicker& ticker) {
+std::string AudioDevice::start(console::SoundTicker& ticker) {
   stop();
   ticker_ = &ticker;
   std::string reason = mute_ ? "zept: sound is muted (--mute); the music keeps its time in silence"

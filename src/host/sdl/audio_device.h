@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host.h"
+#include "console/machine_port.h"
 #include "host/options.h"
 #include "host/synth.h"
 
@@ -48,7 +48,7 @@ class AudioDevice {
 
   // Starts playing the ticker's sound. Returns a line for standard error when the sound is
   // silent (muted, or no device could be opened), else an empty string.
-  std::string start(SoundTicker& ticker);
+  std::string start(console::SoundTicker& ticker);
 
   // Starts playing what push() hands over. Returns a line for standard error when the sound
   // is silent, as start() does.
@@ -83,7 +83,7 @@ class AudioDevice {
 
   Synth synth_;
   bool mute_;
-  SoundTicker* ticker_ = nullptr;
+  console::SoundTicker* ticker_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   bool audioSubsystem_ = false;
 

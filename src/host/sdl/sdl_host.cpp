@@ -62,12 +62,12 @@ class SdlHost : public WindowHost {
   uint64_t soundHash() const override { return speaker_ ? speaker_->soundHash() : 0; }
   bool finish(std::string& error) override;
 
-  TimeOfDay timeOfDay(uint64_t machineNs) override;
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
   void present(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
-  void attachSound(SoundTicker& ticker) override;
+  void attachSound(console::SoundTicker& ticker) override;
   void detachSound() override;
   bool inputIsConsole() override { return streams_.inputIsConsole(); }
   bool outputIsConsole() override { return streams_.outputIsConsole(); }
@@ -184,12 +184,12 @@ SdlHost::~SdlHost() {
   if (videoStarted_) SDL_Quit();
 }
 
-TimeOfDay SdlHost::timeOfDay(uint64_t) {
+console::TimeOfDay SdlHost::timeOfDay(uint64_t) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
-  TimeOfDay t;
+  console::TimeOfDay t;
   t.hours = local.tm_hour;
   t.minutes = local.tm_min;
   t.seconds = local.tm_sec < 60 ? local.tm_sec : 59;  // a leap second
@@ -391,7 +391,7 @@ bool SdlHost::finish(std::string& error) {
   return false;
 }
 
-void SdlHost::attachSound(SoundTicker& ticker) {
+void SdlHost::attachSound(console::SoundTicker& ticker) {
   std::string silent;
   if (speaker_) {
     speaker_->attach(ticker);

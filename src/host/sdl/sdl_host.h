@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "host/host.h"
+#include "console/machine_port.h"
 #include "host/options.h"
 
 namespace zept::host {
 
-class WindowHost : public Host {
+class WindowHost : public console::MachinePort {
  public:
   // FNV-1a 64 of every sample played so far while the sound player ticks from machine time
   // (recording or replaying; see MachineTimeSpeaker), else 0.

@@ -1,6 +1,6 @@
-// What the console needs from a machine. Two hosts implement it: the SDL host (a window, the
-// keyboard, an audio device, the wall clock) and the headless host (machine time only, keys
-// from a script, screenshots and WAV files).
+// The machine port: what the console needs from the machine it runs on. The console owns this
+// interface; a host implements it (a window with the keyboard, an audio device and the wall
+// clock, or machine time only with keys from a script, screenshots and WAV files).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "console/display_memory.h"
 #include "console/key_event.h"
 
-namespace zept::host {
+namespace zept::console {
 
 struct TimeOfDay {
   int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
@@ -24,9 +24,9 @@ class SoundTicker {
   virtual int soundTick() = 0;
 };
 
-class Host {
+class MachinePort {
  public:
-  virtual ~Host() = default;
+  virtual ~MachinePort() = default;
 
   // The local time of day at the given machine time.
   virtual TimeOfDay timeOfDay(uint64_t machineNs) = 0;
@@ -37,13 +37,12 @@ class Host {
   virtual uint64_t advance(uint64_t machineNs) = 0;
 
   // A vertical retrace: show the picture as display memory holds it now.
-  virtual void present(const console::DisplayMemory& memory, uint64_t machineNs) = 0;
+  virtual void present(const DisplayMemory& memory, uint64_t machineNs) = 0;
 
   // Hand the key events that arrived by now to the sink (the console's key interceptor), and
   // carry out whatever else is due at a poll point (script actions). Returns false when the
   // program should end (window closed, a signal, the machine-time limit).
-  virtual bool pump(uint64_t machineNs, console::KeySink& keys,
-                    const console::DisplayMemory& memory) = 0;
+  virtual bool pump(uint64_t machineNs, KeySink& keys, const DisplayMemory& memory) = 0;
 
   // The console's sound player, driven by the host's tick source from now on.
   virtual void attachSound(SoundTicker& ticker) = 0;
@@ -62,4 +61,4 @@ class Host {
   virtual void writePrinter(std::string_view text) = 0;
 };
 
-}  // namespace zept::host
+}  // namespace zept::console
