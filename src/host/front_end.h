@@ -1,0 +1,90 @@
+// What a front end adds to the host core (host_core.h): only what is its own. The core does
+// everything that is a matter of machine time and files, the same for every front end (the
+// script, timed keys, shots, WAV, recordings and replays, printer output, lost output, the run's
+// end and its figures); a front end gives the person a picture, keys, sound and the pace of the
+// wall clock. The headless front end gives nothing at all: every call below has a default that
+// does nothing, so that machine time is its only time.
+//
+// All calls come on the game's thread, from inside the console's machine time: a front end may
+// sleep or yield in keepPace and idle, and nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "console/display_memory.h"
+#include "console/key_event.h"
+#include "console/machine_port.h"
+
+namespace zept::host {
+
+inline constexpr uint64_t NO_DEADLINE = std::numeric_limits<uint64_t>::max();
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // --- Time ---------------------------------------------------------------------------------
+  // Machine time has reached machineNs, a deadline the core or this front end asked for. A
+  // front end that shows the game to a person keeps machine time locked to the wall clock
+  // here: it sleeps (or yields) while machine time runs ahead. Returns its own next deadline,
+  // NO_DEADLINE for none; the core is advanced at the earliest of its own and this one.
+  virtual uint64_t keepPace(uint64_t machineNs) {
+    (void)machineNs;
+    return NO_DEADLINE;
+  }
+  // The local time of day now, for a front end with a real clock; nullopt leaves the clock to
+  // the core (--clock plus machine time).
+  virtual std::optional<console::TimeOfDay> wallClock() { return std::nullopt; }
+
+  // --- Picture ------------------------------------------------------------------------------
+  // A vertical retrace of machine time (70 a second): display memory as the beam sees it now.
+  virtual void retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
+    (void)memory;
+    (void)machineNs;
+  }
+  // True when the front end wants frameComplete calls (steady frames). Asked once, at start.
+  virtual bool wantsCompleteFrames() const { return false; }
+  // The game has read its end-of-frame key: display memory holds a whole frame, nothing half
+  // drawn. Called only when wantsCompleteFrames() said so, and only when display memory was
+  // written since the previous call.
+  virtual void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
+    (void)memory;
+    (void)machineNs;
+  }
+
+  // --- Keys ---------------------------------------------------------------------------------
+  // Hands the PC key events the person made since the last call to keys. Returns false when
+  // the person ended the program (closed the window, ...): the console then runs its end
+  // sequence. Called at the core's pumps, and while the console waits for redirected input.
+  virtual bool collectKeys(console::KeySink& keys) {
+    (void)keys;
+    return true;
+  }
+
+  // --- Sound --------------------------------------------------------------------------------
+  // True when the front end plays the speaker's sound to a person (an audio device, not
+  // muted). The core then synthesises the speaker from machine time and hands the samples
+  // over (SYNTH_SAMPLE_RATE_HZ, 16-bit mono) as machine time passes. Asked once, at start.
+  virtual bool playsSound() const { return false; }
+  virtual void playSamples(const int16_t* samples, size_t count) {
+    (void)samples;
+    (void)count;
+  }
+  // The sound player's tick that just ran (SOUND_TICK_HZ of machine time) left the tone
+  // generator at frequencyHz (0: silent). For front ends that show or check the speaker.
+  virtual void speakerTicked(int frequencyHz) { (void)frequencyHz; }
+
+  // --- Waiting ------------------------------------------------------------------------------
+  // The console waits for a byte of redirected standard input that has not come: called about
+  // every INPUT_IDLE_MS of wall time while it waits, so that the front end stays alive.
+  // Returns false to give the wait up (the program is ending).
+  virtual bool idle() { return true; }
+};
+
+// How often FrontEnd::idle is called while redirected input keeps the console waiting.
+inline constexpr int INPUT_IDLE_MS = 50;
+
+}  // namespace zept::host
