@@ -54,7 +54,7 @@ void BM_SynthSilence(benchmark::State& state) {
 
 // Pulled in audio-callback-sized blocks of 512 samples, ticking a trivial player.
 void BM_SynthPull(benchmark::State& state) {
-  struct Ticker : zept::host::SoundTicker {
+  struct Ticker : zept::console::SoundTicker {
     int tick = 0;
     int soundTick() override { return planHz(tick++, 0); }
   } ticker;
