@@ -14,7 +14,7 @@ FUZZ_TARGETS ?=
 SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
-.PHONY: fuzz soak test-repro test-valgrind
+.PHONY: fuzz soak test-repro test-valgrind fonts
 
 all: build
 
@@ -82,6 +82,13 @@ test-valgrind: test-deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target zept
 	@tools/valgrind.sh $(BUILD)/zept
+
+# The glyph tables in src/console/glyphs/ made again from the installed console fonts (the
+# font suite checks that the tree's tables are what this makes).
+fonts:
+	@tools/install-deps.sh --fonts
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target fonts
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-*

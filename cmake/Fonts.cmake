@@ -1,43 +1,53 @@
-# The console's character sets, converted at build time from the system's console fonts
-# (Debian package console-setup-linux) into generated/font_data.cpp by the psf_to_source tool.
+# The console's character sets are in the tree: src/console/glyphs/font_data.cpp, with the
+# fonts' licence notice beside it (NOTICE). They were converted from two of the system's console
+# fonts (Debian package console-setup-linux) by tools/psf_to_source.cpp, which the build needs
+# only to make them again: the `fonts` target rewrites the file from the installed fonts, and
+# the font suite checks, where the fonts are installed, that it comes out byte for byte the
+# same.
 
 set(ZEPT_FONT_8X8 "/usr/share/consolefonts/Lat15-VGA8.psf.gz"
     CACHE FILEPATH "Console font (PSF, 8x8) for text on the graphics display")
 set(ZEPT_FONT_8X16 "/usr/share/consolefonts/Lat15-VGA16.psf.gz"
     CACHE FILEPATH "Console font (PSF, 8x16) for the text mode")
+# Where the fonts' package states their licence, which NOTICE quotes.
+set(ZEPT_FONT_COPYRIGHT "/usr/share/doc/console-setup-linux/copyright")
 
-foreach(font_file IN ITEMS "${ZEPT_FONT_8X8}" "${ZEPT_FONT_8X16}")
-  if(NOT EXISTS "${font_file}")
-    message(FATAL_ERROR
-      "Console font ${font_file} not found. It comes with the Debian package "
-      "console-setup-linux: install it (sudo apt-get install console-setup-linux, or "
-      "tools/install-deps.sh), or point ZEPT_FONT_8X8 / ZEPT_FONT_8X16 at PSF fonts.")
-  endif()
-endforeach()
+set(ZEPT_GLYPHS_DIR "${PROJECT_SOURCE_DIR}/src/console/glyphs")
+set(ZEPT_GLYPHS_SOURCE "${ZEPT_GLYPHS_DIR}/font_data.cpp")
+set(ZEPT_GLYPHS_NOTICE "${ZEPT_GLYPHS_DIR}/NOTICE")
 
-add_executable(psf_to_source ${CMAKE_CURRENT_LIST_DIR}/../tools/psf_to_source.cpp)
+add_executable(psf_to_source EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tools/psf_to_source.cpp")
 target_link_libraries(psf_to_source PRIVATE ZLIB::ZLIB)
 
-set(ZEPT_FONT_SOURCE "${CMAKE_BINARY_DIR}/generated/font_data.cpp")
-add_custom_command(
-  OUTPUT "${ZEPT_FONT_SOURCE}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
-  COMMAND psf_to_source "${ZEPT_FONT_SOURCE}" "${ZEPT_FONT_8X8}" "${ZEPT_FONT_8X16}"
-  DEPENDS psf_to_source "${ZEPT_FONT_8X8}" "${ZEPT_FONT_8X16}"
-  COMMENT "Converting the console fonts"
+# `fonts`: converts the installed fonts into the tree's glyph source.
+file(WRITE "${CMAKE_BINARY_DIR}/zept_fonts_present.cmake" [=[
+foreach(font IN LISTS FONTS)
+  if(NOT EXISTS "${font}")
+    message(FATAL_ERROR
+      "Console font ${font} not found. It comes with the Debian package console-setup-linux "
+      "(make fonts installs it on Debian), or point ZEPT_FONT_8X8 / ZEPT_FONT_8X16 at PSF fonts.")
+  endif()
+endforeach()
+]=])
+add_custom_target(fonts
+  COMMAND "${CMAKE_COMMAND}" "-DFONTS=${ZEPT_FONT_8X8};${ZEPT_FONT_8X16}"
+          -P "${CMAKE_BINARY_DIR}/zept_fonts_present.cmake"
+  COMMAND psf_to_source --notice "${ZEPT_GLYPHS_NOTICE}" "${ZEPT_GLYPHS_SOURCE}"
+          "${ZEPT_FONT_8X8}" "${ZEPT_FONT_8X16}"
+  COMMENT "Converting the console fonts into ${ZEPT_GLYPHS_SOURCE}"
   VERBATIM)
 
-add_library(zept_font STATIC "${ZEPT_FONT_SOURCE}")
-target_include_directories(zept_font PUBLIC "${CMAKE_CURRENT_LIST_DIR}/../src")
-
-# The font suite also runs the converter on small files of its own; it is added later
-# (tests/), so hand it the tool's and fonts' paths once the whole tree is read.
+# The font suite also runs the converter, on small files of its own and on the installed fonts;
+# it is added later (tests/), so hand it the paths once the whole tree is read.
 function(zept_font_test_paths)
   if(TARGET font_test)
     target_compile_definitions(font_test PRIVATE
       ZEPT_PSF_TO_SOURCE="$<TARGET_FILE:psf_to_source>"
       ZEPT_FONT_8X8_FILE="${ZEPT_FONT_8X8}"
-      ZEPT_FONT_8X16_FILE="${ZEPT_FONT_8X16}")
+      ZEPT_FONT_8X16_FILE="${ZEPT_FONT_8X16}"
+      ZEPT_FONT_COPYRIGHT_FILE="${ZEPT_FONT_COPYRIGHT}"
+      ZEPT_GLYPHS_SOURCE_FILE="${ZEPT_GLYPHS_SOURCE}"
+      ZEPT_GLYPHS_NOTICE_FILE="${ZEPT_GLYPHS_NOTICE}")
     target_link_libraries(font_test PRIVATE ZLIB::ZLIB)
     add_dependencies(font_test psf_to_source)
   endif()

@@ -1,5 +1,5 @@
-// The console's character sets as built from the system fonts, and the converter that builds
-// them, run on small fonts written by the tests.
+// The console's character sets as converted from the system fonts, and the converter that makes
+// them, run on small fonts written by the tests and on the installed fonts.
 
 #include "console/font.h"
 
@@ -461,6 +461,79 @@ TEST_F(ConverterTest, NamesTheFaultyFontAndTheWrongUsage) {
   run = convert({path("no/such/dir/out.cpp"), small, write("tall.psf", buildFont({.height = 16}))});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("cannot write the file"), std::string::npos) << run.errors;
+}
+
+TEST_F(ConverterTest, CopiesTheNoticeIntoTheHeader) {
+  std::string small = write("small.psf", buildFont({}));
+  std::string tall = write("tall.psf", buildFont({.height = 16}));
+  std::string notice = path("NOTICE");
+  std::ofstream(notice) << "The fonts' terms:\r\n\n    quoted as they stand.\n";
+  std::string output = path("font_data.cpp");
+  Run run = convert({"--notice", notice, output, small, tall});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::ifstream in(output);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("// clang-format off\n", 0), 0u) << "left alone by the formatter";
+  size_t header = text.find("#include");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_NE(text.find("//\n// The fonts' terms:\n//\n//     quoted as they stand.\n\n"),
+            std::string::npos)
+      << text.substr(0, header);
+  EXPECT_LT(text.find("quoted"), header);
+
+  // A notice that cannot be read, or one whose line would swallow the next line of code.
+  std::string joining = path("joining");
+  std::ofstream(joining) << "ends in \\\n";
+  for (auto [file, message] :
+       {std::pair{path("absent"), ": cannot read the notice"},
+        std::pair{dir_.string(), ": cannot read the notice"},
+        std::pair{joining, ":1: a line of the notice ends in a backslash"}}) {
+    SCOPED_TRACE(file);
+    write("font_data.cpp", {'k', 'e', 'p', 't'});
+    run = convert({"--notice", file, output, small, tall});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("psf_to_source: " + file + message), std::string::npos) << run.errors;
+    std::ifstream kept(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+              "kept");
+  }
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The glyph tables in the tree are what the converter makes of the installed fonts, with the
+// notice, byte for byte; and the notice quotes the fonts' package word for word.
+TEST_F(ConverterTest, CheckedInGlyphsAreTheInstalledFontsConverted) {
+  if (!std::filesystem::exists(ZEPT_FONT_8X8_FILE) ||
+      !std::filesystem::exists(ZEPT_FONT_8X16_FILE)) {
+    GTEST_SKIP() << "the console fonts are not installed (Debian package console-setup-linux)";
+  }
+  std::string output = path("font_data.cpp");
+  Run run = convert(
+      {"--notice", ZEPT_GLYPHS_NOTICE_FILE, output, ZEPT_FONT_8X8_FILE, ZEPT_FONT_8X16_FILE});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(readFile(output) == readFile(ZEPT_GLYPHS_SOURCE_FILE))
+      << "src/console/glyphs/font_data.cpp differs from the converted fonts: `make fonts` "
+         "makes it again";
+
+  // The quoted part: the lines indented by four spaces, and the blank lines between them.
+  std::istringstream notice(readFile(ZEPT_GLYPHS_NOTICE_FILE));
+  std::string quote, line;
+  while (std::getline(notice, line)) {
+    if (line.rfind("    ", 0) == 0) {
+      quote += line.substr(4) + "\n";
+    } else if (line.empty() && !quote.empty()) {
+      quote += "\n";
+    }
+  }
+  while (!quote.empty() && quote.ends_with("\n\n")) quote.pop_back();
+  ASSERT_FALSE(quote.empty());
+  EXPECT_NE(readFile(ZEPT_FONT_COPYRIGHT_FILE).find(quote), std::string::npos)
+      << "not found word for word in " ZEPT_FONT_COPYRIGHT_FILE ":\n"
+      << quote;
 }
 
 #endif  // ZEPT_PSF_TO_SOURCE

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --test, testing) zept needs.
+# Installs the Debian packages that building zept needs; with --fonts also the console fonts
+# that `make fonts` converts into the tree's glyph tables, and with --test everything the tests
+# use (the fonts included: a test checks the glyph tables against them).
 # Only missing packages are installed; nothing is asked (non-interactive).
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev console-setup-linux)
+packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev)
+case "${1:-}" in
+  "" | --test) ;;
+  --fonts) packages+=(console-setup-linux) ;;
+  *)
+    echo "usage: install-deps.sh [--fonts | --test]" >&2
+    exit 2
+    ;;
+esac
 if [[ "${1:-}" == "--test" ]]; then
+  packages+=(console-setup-linux)
   # the install check's validators of the launcher, the metainfo and the manual page
   packages+=(desktop-file-utils appstream man-db groff-base)
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool openbox

@@ -2,8 +2,9 @@
 // 8x16 font for the 80x25 text mode. Both are indexed by the console's character code (the
 // classic PC code page: ASCII in 32..126, accented letters, box drawing, blocks, Greek and
 // maths in 128..255, symbols in 1..31 and 127). Codes 0 and 32 are blank, as is any code the
-// source font has no glyph for (the block elements are always present). The glyph data is generated
-// at build time from the system's console fonts.
+// source font has no glyph for (the block elements are always present). The glyph tables
+// (glyphs/font_data.cpp) were converted from console fonts by tools/psf_to_source; their licence
+// notice is glyphs/NOTICE.
 #pragma once
 
 #include <cstdint>
