@@ -121,6 +121,8 @@ grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfo
   fail "metainfo does not launch $appId.desktop"
 grep -q '<icon type="stock">zept</icon>' "$metainfo" || fail "metainfo icon is not zept"
 grep -q "<binary>zept</binary>" "$metainfo" || fail "metainfo does not provide the binary zept"
+grep -q "<project_license>MIT AND LicenseRef-public-domain</project_license>" "$metainfo" ||
+  fail "metainfo does not state the licence of the code (MIT) and of the glyphs (public domain)"
 grep -q "<release version=\"$version\"" "$metainfo" ||
   fail "metainfo has no release $version (the version zept prints)"
 
