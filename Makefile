@@ -1,4 +1,6 @@
-# Set-up and everyday commands. `make play` and `make test` install what is missing first.
+# Set-up and everyday commands. `make` and `make install` only configure and build: they never
+# call a package manager. `make play`, `make test` and the other test targets install what is
+# missing on Debian first (tools/install-deps.sh).
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_BENCH ?= build-bench
@@ -24,13 +26,14 @@ deps:
 test-deps:
 	@tools/install-deps.sh --test
 
-configure: deps
+configure:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+play: deps
+	@$(MAKE) --no-print-directory build
 	$(BUILD)/zept $(ARGS)
 
 test: test-deps

@@ -24,6 +24,14 @@ if [[ "${1:-}" == "--test" ]]; then
              clang-16 libclang-rt-16-dev valgrind)
 fi
 
+# Elsewhere than on Debian (no dpkg-query or apt-get) nothing is installed: the build names
+# what it cannot find, and the README lists the packages by their names on other systems.
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "install-deps: no apt-get here, so nothing is installed; zept needs (by their Debian" \
+    "names): ${packages[*]}" >&2
+  exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
