@@ -7,7 +7,6 @@
 include(GNUInstallDirs)
 
 set(ZEPT_APP_ID "io.github.zept.zept")
-set(ZEPT_RELEASE_DATE "2026-12-23")  # of the release in PROJECT_VERSION
 
 # The icon: PNGs in the usual sizes and an SVG, drawn by tools/make_icon.cpp.
 set(ZEPT_ICON_SIZES 16 24 32 48 64 128 256)
