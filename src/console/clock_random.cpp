@@ -1,7 +1,7 @@
 #include "console/clock_random.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/console_system.h"
@@ -33,7 +33,9 @@ float ClockRandom::secondsSinceMidnight() {
 
 void ClockRandom::reseedRandom(double x) {
   console_.machine.charge(Cost::NUMBER);
-  uint64_t bits = std::bit_cast<uint64_t>(x);
+  uint64_t bits;  // the double's bit pattern (std::memcpy: not every library has bit_cast)
+  static_assert(sizeof bits == sizeof x);
+  std::memcpy(&bits, &x, sizeof bits);
   uint32_t hi = static_cast<uint32_t>(bits >> 48) & 0xFFFF;
   uint32_t mid = static_cast<uint32_t>(bits >> 32) & 0xFFFF;
   random_.s = ((hi ^ mid) << 8) | (random_.s & 0xFF);

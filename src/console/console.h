@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace zept::console {
 
@@ -21,7 +24,27 @@ using Routine = void (*)();
 using Working = double;
 
 // Where an operation was called from; filled in by the default argument.
+#if defined(__cpp_lib_source_location)
 using Where = std::source_location;
+#else
+// A standard library without source_location (libc++ 14, the WebAssembly build's): the same
+// two facts from the compiler's builtins, which as default arguments name the caller as well.
+class Where {
+ public:
+  static constexpr Where current(const char* file = __builtin_FILE(),
+                                 uint_least32_t line = __builtin_LINE()) {
+    return Where(file, line);
+  }
+  constexpr Where() = default;
+  constexpr const char* file_name() const { return file_; }
+  constexpr uint_least32_t line() const { return line_; }
+
+ private:
+  constexpr Where(const char* file, uint_least32_t line) : file_(file), line_(line) {}
+  const char* file_ = "";
+  uint_least32_t line_ = 0;
+};
+#endif
 
 enum ScreenMode : int16_t { TEXT_MODE = 0, GRAPHICS_MODE_13 = 13 };
 
