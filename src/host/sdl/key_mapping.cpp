@@ -5,33 +5,6 @@ namespace {
 
 using console::KeyEvent;
 
-constexpr PcKey plain(uint8_t code) {
-  return PcKey{code, false};
-}
-constexpr PcKey extended(uint8_t code) {
-  return PcKey{code, true};
-}
-
-// The classic PC code page from 80h to FFh, as Unicode code points.
-constexpr std::array<uint16_t, 128> kHighCodePage = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
-};
-
 // What Shift gives on the keys of the main block when the layout does not say (a US layout).
 uint8_t usShifted(SDL_Keycode key) {
   switch (key) {
@@ -82,25 +55,6 @@ uint8_t usShifted(SDL_Keycode key) {
   }
 }
 
-// Ctrl with a key of the main block: the control characters a PC keyboard gives.
-uint8_t controlCharacter(SDL_Keycode key) {
-  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(key - 'a' + 1);
-  switch (key) {
-    case '[':
-      return 27;
-    case '\\':
-      return 28;
-    case ']':
-      return 29;
-    case '6':
-      return 30;
-    case '-':
-      return 31;
-    default:
-      return 0;
-  }
-}
-
 // The keypad's digit keys and its point: the digit when they type, else nothing.
 std::optional<uint8_t> keypadDigit(SDL_Scancode scancode) {
   switch (scancode) {
@@ -136,227 +90,217 @@ std::optional<uint8_t> keypadDigit(SDL_Scancode scancode) {
 std::optional<PcKey> pcKeyFor(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return plain(0x01);
+      return plainKey(0x01);
     case SDL_SCANCODE_1:
-      return plain(0x02);
+      return plainKey(0x02);
     case SDL_SCANCODE_2:
-      return plain(0x03);
+      return plainKey(0x03);
     case SDL_SCANCODE_3:
-      return plain(0x04);
+      return plainKey(0x04);
     case SDL_SCANCODE_4:
-      return plain(0x05);
+      return plainKey(0x05);
     case SDL_SCANCODE_5:
-      return plain(0x06);
+      return plainKey(0x06);
     case SDL_SCANCODE_6:
-      return plain(0x07);
+      return plainKey(0x07);
     case SDL_SCANCODE_7:
-      return plain(0x08);
+      return plainKey(0x08);
     case SDL_SCANCODE_8:
-      return plain(0x09);
+      return plainKey(0x09);
     case SDL_SCANCODE_9:
-      return plain(0x0A);
+      return plainKey(0x0A);
     case SDL_SCANCODE_0:
-      return plain(0x0B);
+      return plainKey(0x0B);
     case SDL_SCANCODE_MINUS:
-      return plain(0x0C);
+      return plainKey(0x0C);
     case SDL_SCANCODE_EQUALS:
-      return plain(0x0D);
+      return plainKey(0x0D);
     case SDL_SCANCODE_BACKSPACE:
-      return plain(0x0E);
+      return plainKey(0x0E);
     case SDL_SCANCODE_TAB:
-      return plain(0x0F);
+      return plainKey(0x0F);
     case SDL_SCANCODE_Q:
-      return plain(0x10);
+      return plainKey(0x10);
     case SDL_SCANCODE_W:
-      return plain(0x11);
+      return plainKey(0x11);
     case SDL_SCANCODE_E:
-      return plain(0x12);
+      return plainKey(0x12);
     case SDL_SCANCODE_R:
-      return plain(0x13);
+      return plainKey(0x13);
     case SDL_SCANCODE_T:
-      return plain(0x14);
+      return plainKey(0x14);
     case SDL_SCANCODE_Y:
-      return plain(0x15);
+      return plainKey(0x15);
     case SDL_SCANCODE_U:
-      return plain(0x16);
+      return plainKey(0x16);
     case SDL_SCANCODE_I:
-      return plain(0x17);
+      return plainKey(0x17);
     case SDL_SCANCODE_O:
-      return plain(0x18);
+      return plainKey(0x18);
     case SDL_SCANCODE_P:
-      return plain(0x19);
+      return plainKey(0x19);
     case SDL_SCANCODE_LEFTBRACKET:
-      return plain(0x1A);
+      return plainKey(0x1A);
     case SDL_SCANCODE_RIGHTBRACKET:
-      return plain(0x1B);
+      return plainKey(0x1B);
     case SDL_SCANCODE_RETURN:
-      return plain(0x1C);
+      return plainKey(0x1C);
     case SDL_SCANCODE_LCTRL:
-      return plain(0x1D);
+      return plainKey(0x1D);
     case SDL_SCANCODE_A:
-      return plain(0x1E);
+      return plainKey(0x1E);
     case SDL_SCANCODE_S:
-      return plain(0x1F);
+      return plainKey(0x1F);
     case SDL_SCANCODE_D:
-      return plain(0x20);
+      return plainKey(0x20);
     case SDL_SCANCODE_F:
-      return plain(0x21);
+      return plainKey(0x21);
     case SDL_SCANCODE_G:
-      return plain(0x22);
+      return plainKey(0x22);
     case SDL_SCANCODE_H:
-      return plain(0x23);
+      return plainKey(0x23);
     case SDL_SCANCODE_J:
-      return plain(0x24);
+      return plainKey(0x24);
     case SDL_SCANCODE_K:
-      return plain(0x25);
+      return plainKey(0x25);
     case SDL_SCANCODE_L:
-      return plain(0x26);
+      return plainKey(0x26);
     case SDL_SCANCODE_SEMICOLON:
-      return plain(0x27);
+      return plainKey(0x27);
     case SDL_SCANCODE_APOSTROPHE:
-      return plain(0x28);
+      return plainKey(0x28);
     case SDL_SCANCODE_GRAVE:
-      return plain(0x29);
+      return plainKey(0x29);
     case SDL_SCANCODE_LSHIFT:
-      return plain(0x2A);
+      return plainKey(0x2A);
     case SDL_SCANCODE_BACKSLASH:
-      return plain(0x2B);
+      return plainKey(0x2B);
     case SDL_SCANCODE_NONUSHASH:
-      return plain(0x2B);  // the same place on a 102-key keyboard
+      return plainKey(0x2B);  // the same place on a 102-key keyboard
     case SDL_SCANCODE_Z:
-      return plain(0x2C);
+      return plainKey(0x2C);
     case SDL_SCANCODE_X:
-      return plain(0x2D);
+      return plainKey(0x2D);
     case SDL_SCANCODE_C:
-      return plain(0x2E);
+      return plainKey(0x2E);
     case SDL_SCANCODE_V:
-      return plain(0x2F);
+      return plainKey(0x2F);
     case SDL_SCANCODE_B:
-      return plain(0x30);
+      return plainKey(0x30);
     case SDL_SCANCODE_N:
-      return plain(0x31);
+      return plainKey(0x31);
     case SDL_SCANCODE_M:
-      return plain(0x32);
+      return plainKey(0x32);
     case SDL_SCANCODE_COMMA:
-      return plain(0x33);
+      return plainKey(0x33);
     case SDL_SCANCODE_PERIOD:
-      return plain(0x34);
+      return plainKey(0x34);
     case SDL_SCANCODE_SLASH:
-      return plain(0x35);
+      return plainKey(0x35);
     case SDL_SCANCODE_RSHIFT:
-      return plain(0x36);
+      return plainKey(0x36);
     case SDL_SCANCODE_KP_MULTIPLY:
-      return plain(0x37);
+      return plainKey(0x37);
     case SDL_SCANCODE_LALT:
-      return plain(0x38);
+      return plainKey(0x38);
     case SDL_SCANCODE_SPACE:
-      return plain(0x39);
+      return plainKey(0x39);
     case SDL_SCANCODE_CAPSLOCK:
-      return plain(0x3A);
+      return plainKey(0x3A);
     case SDL_SCANCODE_F1:
-      return plain(0x3B);
+      return plainKey(0x3B);
     case SDL_SCANCODE_F2:
-      return plain(0x3C);
+      return plainKey(0x3C);
     case SDL_SCANCODE_F3:
-      return plain(0x3D);
+      return plainKey(0x3D);
     case SDL_SCANCODE_F4:
-      return plain(0x3E);
+      return plainKey(0x3E);
     case SDL_SCANCODE_F5:
-      return plain(0x3F);
+      return plainKey(0x3F);
     case SDL_SCANCODE_F6:
-      return plain(0x40);
+      return plainKey(0x40);
     case SDL_SCANCODE_F7:
-      return plain(0x41);
+      return plainKey(0x41);
     case SDL_SCANCODE_F8:
-      return plain(0x42);
+      return plainKey(0x42);
     case SDL_SCANCODE_F9:
-      return plain(0x43);
+      return plainKey(0x43);
     case SDL_SCANCODE_F10:
-      return plain(0x44);
+      return plainKey(0x44);
     case SDL_SCANCODE_NUMLOCKCLEAR:
-      return plain(0x45);
+      return plainKey(0x45);
     case SDL_SCANCODE_SCROLLLOCK:
-      return plain(0x46);
+      return plainKey(0x46);
     case SDL_SCANCODE_KP_7:
-      return plain(0x47);
+      return plainKey(0x47);
     case SDL_SCANCODE_KP_8:
-      return plain(0x48);
+      return plainKey(0x48);
     case SDL_SCANCODE_KP_9:
-      return plain(0x49);
+      return plainKey(0x49);
     case SDL_SCANCODE_KP_MINUS:
-      return plain(0x4A);
+      return plainKey(0x4A);
     case SDL_SCANCODE_KP_4:
-      return plain(0x4B);
+      return plainKey(0x4B);
     case SDL_SCANCODE_KP_5:
-      return plain(0x4C);
+      return plainKey(0x4C);
     case SDL_SCANCODE_KP_6:
-      return plain(0x4D);
+      return plainKey(0x4D);
     case SDL_SCANCODE_KP_PLUS:
-      return plain(0x4E);
+      return plainKey(0x4E);
     case SDL_SCANCODE_KP_1:
-      return plain(0x4F);
+      return plainKey(0x4F);
     case SDL_SCANCODE_KP_2:
-      return plain(0x50);
+      return plainKey(0x50);
     case SDL_SCANCODE_KP_3:
-      return plain(0x51);
+      return plainKey(0x51);
     case SDL_SCANCODE_KP_0:
-      return plain(0x52);
+      return plainKey(0x52);
     case SDL_SCANCODE_KP_PERIOD:
-      return plain(0x53);
+      return plainKey(0x53);
     case SDL_SCANCODE_SYSREQ:
-      return plain(0x54);
+      return plainKey(0x54);
     case SDL_SCANCODE_NONUSBACKSLASH:
-      return plain(0x56);
+      return plainKey(0x56);
     case SDL_SCANCODE_F11:
-      return plain(0x57);
+      return plainKey(0x57);
     case SDL_SCANCODE_F12:
-      return plain(0x58);
+      return plainKey(0x58);
     // Pause sends no E0; Ctrl+Pause (Break) is E0 46, worked out in translate().
     case SDL_SCANCODE_PAUSE:
-      return plain(0x45);
+      return plainKey(0x45);
     case SDL_SCANCODE_KP_ENTER:
-      return extended(0x1C);
+      return extendedKey(0x1C);
     case SDL_SCANCODE_RCTRL:
-      return extended(0x1D);
+      return extendedKey(0x1D);
     case SDL_SCANCODE_KP_DIVIDE:
-      return extended(0x35);
+      return extendedKey(0x35);
     case SDL_SCANCODE_PRINTSCREEN:
-      return extended(0x37);
+      return extendedKey(0x37);
     case SDL_SCANCODE_RALT:
-      return extended(0x38);
+      return extendedKey(0x38);
     case SDL_SCANCODE_HOME:
-      return extended(0x47);
+      return extendedKey(0x47);
     case SDL_SCANCODE_UP:
-      return extended(0x48);
+      return extendedKey(0x48);
     case SDL_SCANCODE_PAGEUP:
-      return extended(0x49);
+      return extendedKey(0x49);
     case SDL_SCANCODE_LEFT:
-      return extended(0x4B);
+      return extendedKey(0x4B);
     case SDL_SCANCODE_RIGHT:
-      return extended(0x4D);
+      return extendedKey(0x4D);
     case SDL_SCANCODE_END:
-      return extended(0x4F);
+      return extendedKey(0x4F);
     case SDL_SCANCODE_DOWN:
-      return extended(0x50);
+      return extendedKey(0x50);
     case SDL_SCANCODE_PAGEDOWN:
-      return extended(0x51);
+      return extendedKey(0x51);
     case SDL_SCANCODE_INSERT:
-      return extended(0x52);
+      return extendedKey(0x52);
     case SDL_SCANCODE_DELETE:
-      return extended(0x53);
+      return extendedKey(0x53);
     default:
       return std::nullopt;
   }
-}
-
-uint8_t characterFromUnicode(uint32_t codePoint) {
-  if (codePoint >= 32 && codePoint <= 126) return static_cast<uint8_t>(codePoint);
-  if (codePoint == 0x00A7) return 0x15;  // section sign, among the code page's symbols
-  if (codePoint == 0x00B6) return 0x14;  // pilcrow
-  for (size_t i = 0; i < kHighCodePage.size(); ++i) {
-    if (kHighCodePage[i] == codePoint) return static_cast<uint8_t>(0x80 + i);
-  }
-  return 0;
 }
 
 uint32_t firstCodePoint(const char* utf8) {
@@ -495,8 +439,8 @@ Translation KeyTranslator::translate(const KeyInput& input) {
   if (wasHeld) {
     as = pressedAs_[sc];  // auto-repeat sends the code of the first press
   } else {
-    if (sc == SDL_SCANCODE_PAUSE && ctrlHeld) as = extended(0x46);    // Break
-    if (sc == SDL_SCANCODE_PRINTSCREEN && altHeld) as = plain(0x54);  // SysRq
+    if (sc == SDL_SCANCODE_PAUSE && ctrlHeld) as = extendedKey(0x46);    // Break
+    if (sc == SDL_SCANCODE_PRINTSCREEN && altHeld) as = plainKey(0x54);  // SysRq
   }
   held_[sc] = true;
   pressedAs_[sc] = as;

@@ -18,22 +18,13 @@
 #include <vector>
 
 #include "console/key_event.h"
+#include "host/pc_keys.h"
 
 namespace zept::host::sdl {
-
-struct PcKey {
-  uint8_t scanCode = 0;
-  bool e0 = false;
-  friend bool operator==(const PcKey&, const PcKey&) = default;
-};
 
 // The PC key at the place of an SDL scancode, without regard to modifiers; nothing for keys
 // a 101/102-key keyboard does not have.
 std::optional<PcKey> pcKeyFor(SDL_Scancode scancode);
-
-// The console's character (the classic PC code page) for a Unicode code point; 0 when the
-// code page has none. 32..126 map to themselves.
-uint8_t characterFromUnicode(uint32_t codePoint);
 
 // Decodes the first code point of a UTF-8 text; 0 for an empty or malformed text.
 uint32_t firstCodePoint(const char* utf8);
