@@ -10,13 +10,14 @@ CMAKE_ARGS ?=
 ARGS       ?=
 BUILD_FUZZ  ?= build-fuzz
 BUILD_REPRO ?= build-repro
+BUILD_DEB   ?= build-deb
 CLANGXX     ?= clang++-16
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
-.PHONY: fuzz soak test-repro test-valgrind fonts
+.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb
 
 all: build
 
@@ -93,8 +94,18 @@ fonts:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target fonts
 
+# The Debian package, built by Debian's tools from a copy of the tree:
+# $(BUILD_DEB)/zept_VERSION_ARCH.deb. `make test-deb` then runs lintian on it (failing on an
+# error) and checks what it holds and that the program in it runs.
+deb: test-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPT_DEB_DIR=$(abspath $(BUILD_DEB)) $(CMAKE_ARGS) >/dev/null
+	@JOBS=$(JOBS) cmake --build $(BUILD) --target deb
+
+test-deb: deb
+	@tests/deb_test.sh $(BUILD_DEB)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-*
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB)
 
 # Installs the program, its launcher, icon, metainfo and manual page under PREFIX (DESTDIR is
 # put in front of every path, for staging); `make uninstall` (with the same DESTDIR) removes

@@ -16,6 +16,8 @@ case "${1:-}" in
 esac
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(console-setup-linux)
+  # the Debian package's build (make deb) and its check with lintian
+  packages+=(build-essential dpkg-dev debhelper fakeroot lintian)
   # the install check's validators of the launcher, the metainfo and the manual page
   packages+=(desktop-file-utils appstream man-db groff-base)
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool openbox
