@@ -83,10 +83,10 @@ class ConsoleRun {
  public:
   explicit ConsoleRun(uint64_t machineLimitNs) {
     host.outputConsole = false;
-    host.stopAtNs = machineLimitNs;
+    host.endAt(machineLimitNs);
   }
-  void schedule(const std::vector<TimedKey>& keys) {
-    for (const TimedKey& k : keys) host.schedule(k.atNs, k.event);
+  void schedule(const std::vector<host::TimedKey>& keys) {
+    for (const host::TimedKey& k : keys) host.schedule(k.atNs, k.event);
   }
   // Runs body on a console; returns "" or the broken property.
   template <typename Body>
@@ -195,14 +195,14 @@ inline std::string runReadLine(const uint8_t* data, size_t size) {
   return broken.empty() ? tooLong : broken;
 }
 
-// The whole game in the headless host, fed key events from the input for 30 s of machine
+// The whole game on the headless front end, fed key events from the input for 30 s of machine
 // time (the title tune alone holds the title page for about 12 s). Input: a byte for the speed
 // (10 % to 265 %), then key events.
 inline std::string runGame(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
   host::Options options;
-  options.headless = true;
-  options.maxSeconds = 30;
+  options.mode = host::RunMode::HEADLESS;
+  options.maxMachineNs = 30 * NS_PER_SECOND;
   options.speedPercent = 10 + in.byte();
   return playGame(options, decodeKeys(in, 0)).broken;
 }

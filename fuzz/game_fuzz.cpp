@@ -1,4 +1,5 @@
-// libFuzzer target: the whole game in the headless host fed random PC key events (fuzz_runs.h).
+// libFuzzer target: the whole game on the headless front end fed random PC key events
+// (fuzz_runs.h).
 #include "fuzz_runs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

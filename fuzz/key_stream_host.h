@@ -1,10 +1,10 @@
-// Key events for the console from a byte stream, and the headless host that delivers them.
+// Key events for the console from a byte stream, and whole games played with them.
 //
 // Key events are decoded four bytes each: the delay since the previous event (0-199 ms, or
 // 200-255: 0.5 s to 28 s), the scan code with bit 7 for the E0 prefix, release in bit 0 and
 // the shift bits in bits 1-7, and the layout's character. Any key, any modifier, presses and
-// releases in any order. KeyStreamHost is the headless host with such events in place of a
-// script, and playGame runs the whole game on it: the fuzzed game and the soak do.
+// releases in any order. playGame runs the whole game on the host core with such events in
+// place of a script: the fuzzed game and the soak do.
 #pragma once
 
 #include <algorithm>
@@ -24,9 +24,12 @@
 #include "console/program_end.h"
 #include "game/game.h"
 #include "game/game_state.h"
-#include "host/headless/headless_host.h"
+#include "host/headless/headless.h"
+#include "host/host_core.h"
 #include "host/options.h"
 #include "host/script.h"
+#include "host/timed_keys.h"
+#include "support/test_host.h"
 
 namespace zept::fuzz {
 
@@ -53,14 +56,9 @@ class ByteReader {
   size_t pos_ = 0;
 };
 
-struct TimedKey {
-  uint64_t atNs;
-  console::KeyEvent event;
-};
-
 // Key events from the rest of the input, the first at startNs plus its delay.
-inline std::vector<TimedKey> decodeKeys(ByteReader& in, uint64_t startNs) {
-  std::vector<TimedKey> keys;
+inline std::vector<host::TimedKey> decodeKeys(ByteReader& in, uint64_t startNs) {
+  std::vector<host::TimedKey> keys;
   uint64_t t = startNs;
   while (!in.empty()) {
     uint8_t delay = in.byte();
@@ -78,47 +76,6 @@ inline std::vector<TimedKey> decodeKeys(ByteReader& in, uint64_t startNs) {
   }
   return keys;
 }
-
-// The headless host with key events from a list in place of a script, and standard output
-// captured (it counts as redirected).
-class KeyStreamHost : public console::MachinePort {
- public:
-  KeyStreamHost(std::unique_ptr<host::HeadlessHost> inner, std::vector<TimedKey> keys)
-      : inner_(std::move(inner)), keys_(std::move(keys)) {}
-
-  std::string output;
-
-  console::TimeOfDay timeOfDay(uint64_t machineNs) override { return inner_->timeOfDay(machineNs); }
-  uint64_t advance(uint64_t machineNs) override {
-    uint64_t deadline = inner_->advance(machineNs);
-    if (next_ < keys_.size() && keys_[next_].atNs > machineNs) {
-      deadline = std::min(deadline, keys_[next_].atNs);
-    }
-    return deadline;
-  }
-  void present(const console::DisplayMemory& memory, uint64_t machineNs) override {
-    inner_->present(memory, machineNs);
-  }
-  bool pump(uint64_t machineNs, console::KeySink& sink,
-            const console::DisplayMemory& memory) override {
-    while (next_ < keys_.size() && keys_[next_].atNs <= machineNs) {
-      sink.keyEvent(keys_[next_++].event);
-    }
-    return inner_->pump(machineNs, sink, memory);
-  }
-  void attachSound(console::SoundTicker& ticker) override { inner_->attachSound(ticker); }
-  void detachSound() override { inner_->detachSound(); }
-  bool inputIsConsole() override { return true; }
-  bool outputIsConsole() override { return false; }
-  int readInputByte() override { return -1; }
-  void writeOutput(std::string_view text) override { output.append(text); }
-  void writePrinter(std::string_view text) override { inner_->writePrinter(text); }
-
- private:
-  std::unique_ptr<host::HeadlessHost> inner_;
-  std::vector<TimedKey> keys_;
-  size_t next_ = 0;
-};
 
 // Standard output of a game: "" when it is empty, "*Break*", or one error report of a known
 // error; otherwise what is wrong with it.
@@ -143,25 +100,30 @@ struct GameRun {
   uint64_t machineNs;  // machine time the game ran for
 };
 
-// One program's life: the whole game from start-up to its end on the headless host with these
-// options (headless, --max-seconds, --speed), fed the key events.
-inline GameRun playGame(const host::Options& options, std::vector<TimedKey> keys) {
-  std::string error;
-  std::unique_ptr<host::HeadlessHost> headless =
-      host::HeadlessHost::create(options, host::Script{}, error);
-  if (!headless) return {"headless host: " + error, 0};
-  KeyStreamHost keyHost(std::move(headless), std::move(keys));
+// One program's life: the whole game from start-up to its end on the host core with the
+// headless front end and these options (headless, --max-seconds, --speed), fed the key events;
+// standard output is captured (it counts as redirected).
+inline GameRun playGame(const host::Options& options, std::vector<host::TimedKey> keys) {
+  host::RunPlan plan;
+  plan.options = options;
+  plan.keys = std::move(keys);
+  host::Headless headless;
+  test::TestStreams streams;
+  streams.outputConsole = false;
+  host::HostCore core(std::move(plan), headless, streams);
+  if (std::string error; !core.open(error)) return {"host core: " + error, 0};
 
   game::gameState() = game::GameState{};  // the record starts at zero in every program
   int status;
   uint64_t machineNs;
   {
-    console::Console console(keyHost, console::ConsoleOptions{options.speedPercent});
+    console::Console console(core, console::ConsoleOptions{options.speedPercent});
+    core.watch(console.machine, console.memory);
     status = console.run(game::startUp);
     machineNs = console.machine.nowNs();
   }
   if (status != 0) return {"exit status " + std::to_string(status), machineNs};
-  return {gameOutputProblem(keyHost.output), machineNs};
+  return {gameOutputProblem(streams.output), machineNs};
 }
 
 }  // namespace zept::fuzz

@@ -1,51 +1,39 @@
-// zept: parses the command line, picks a host (a window, or --headless), wraps it for a
-// recording or a replay when asked, builds the console on it and runs the game.
-#include <chrono>
+// zept: parses the command line, reads the script and the recording once, picks the front end
+// (a window, or --headless and --timedemo) and runs the game on the host core.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "console/console_system.h"
 #include "game/game.h"
-#include "host/headless/headless_host.h"
+#include "host/headless/headless.h"
+#include "host/host_core.h"
 #include "host/options.h"
-#include "host/recorder.h"
+#include "host/output_files.h"
 #include "host/recording.h"
-#include "host/replayer.h"
-#include "host/screenshot.h"
 #include "host/script.h"
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/window.h"
 
 namespace {
 
 using namespace zept::host;
 
-constexpr int EXIT_HOST_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
-
-struct RunResult {
-  int status = 0;
-  RunSummary summary;
-  uint64_t endNs = 0;  // machine time at the end
-};
-
-RunResult runGame(zept::console::MachinePort& host, const Options& options, Recorder* recorder,
-                  Replayer* replayer, const std::function<uint64_t()>& soundHash) {
-  zept::console::Console console(host, zept::console::ConsoleOptions{options.speedPercent});
-  if (recorder) recorder->watch(console.machine);
-  if (replayer) replayer->watch(console.machine);
-  RunResult result;
-  result.status = console.run(zept::game::startUp);
-  result.endNs = console.machine.nowNs();
-  result.summary.frames = console.machine.retraceCount();
-  Fnv1a64 picture;
-  picture.add(textDump(console.memory));
-  result.summary.pictureHash = picture.value();
-  result.summary.soundHash = soundHash();
-  return result;
+// Descriptors 0 to 2 that are closed at start are opened on /dev/null, so that no file the
+// program opens takes their place (and gets what was meant for standard output).
+void fillStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 // What a replay takes from its recording; a conflicting option is a usage error.
@@ -59,25 +47,21 @@ std::string applyRecording(const RecordingHeader& header, Options& options) {
   }
   options.speedPercent = header.speedPercent;
   options.speaker = header.speaker;
-  // The recording decides when the run ends, unless a limit is asked for.
-  if (!options.maxSecondsGiven) options.maxSeconds = MAX_MAX_SECONDS;
   return {};
 }
 
-std::string timedemoLine(const RunResult& result, double wallSeconds) {
-  const double machineSeconds = double(result.endNs) / 1e9;
-  char text[256];
-  std::snprintf(
-      text, sizeof text, "frames %llu machine %.3f s wall %.3f s ratio %.1f picture %s sound %s\n",
-      static_cast<unsigned long long>(result.summary.frames), machineSeconds, wallSeconds,
-      wallSeconds > 0 ? machineSeconds / wallSeconds : 0.0,
-      formatHash(result.summary.pictureHash).c_str(), formatHash(result.summary.soundHash).c_str());
-  return text;
+// Text for standard output; a write that fails is output lost.
+int print(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << "zept: output lost: standard output could not be written\n";
+  return EXIT_FAILED;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  fillStandardDescriptors();
   // A reader of standard output that goes away must not kill the program.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -86,36 +70,25 @@ int main(int argc, char** argv) {
     std::cerr << "zept: " << parsed.error << "\nTry 'zept --help' for more information.\n";
     return EXIT_USAGE;
   }
-  Options options = parsed.options;
-  if (options.help) {
-    std::cout << usageText();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << versionText();
-    return 0;
-  }
+  RunPlan plan;
+  plan.options = parsed.options;
+  Options& options = plan.options;
+  if (options.help) return print(usageText());
+  if (options.version) return print(versionText());
 
-  // The script and the recording are checked before anything starts, whichever host plays.
-  Script script;
+  // The script and the recording are read once and checked before anything starts.
   if (!options.scriptPath.empty()) {
     ScriptParse loaded = loadScript(options.scriptPath);
     if (!loaded.error.empty()) {
-      std::cerr << (loaded.error.starts_with("cannot ") ? "zept: " : "") << loaded.error << "\n";
+      std::cerr << loaded.error << "\n";
       return EXIT_USAGE;
     }
-    script = std::move(loaded.script);
+    plan.script = std::move(loaded.script);
   }
-  const bool timedemo = !options.timedemoPath.empty();
-  if (timedemo) {
-    options.replayPath = options.timedemoPath;
-    options.headless = true;
-  }
-  std::unique_ptr<Recording> recording;
   if (!options.replayPath.empty()) {
     RecordingParse loaded = loadRecording(options.replayPath);
     if (!loaded.error.empty()) {
-      std::cerr << (loaded.error.starts_with("cannot ") ? "zept: " : "") << loaded.error << "\n";
+      std::cerr << loaded.error << "\n";
       return EXIT_USAGE;
     }
     if (std::string conflict = applyRecording(loaded.recording.header, options);
@@ -123,72 +96,23 @@ int main(int argc, char** argv) {
       std::cerr << "zept: " << conflict << "\n";
       return EXIT_USAGE;
     }
-    recording = std::make_unique<Recording>(std::move(loaded.recording));
+    plan.replay = std::move(loaded.recording);
   }
-  const bool checked = recording || !options.recordPath.empty();
+  if (std::string clash = clashingFiles(options, plan.script); !clash.empty()) {
+    std::cerr << "zept: " << clash << "\n";
+    return EXIT_USAGE;
+  }
 
-  std::string error;
-  std::unique_ptr<HeadlessHost> headless;
-  std::unique_ptr<WindowHost> window;
-  zept::console::MachinePort* real = nullptr;
-  std::function<uint64_t()> soundHash = [] { return uint64_t{0}; };
-  if (options.headless) {
-    headless = HeadlessHost::create(options, std::move(script), error);
-    if (!headless) {
-      std::cerr << "zept: " << error << "\n";
-      return EXIT_HOST_FAILED;
-    }
-    if (checked) headless->hashSound();
-    soundHash = [&headless] { return headless->soundHash(); };
-    real = headless.get();
+  std::unique_ptr<FrontEnd> frontEnd;
+  if (options.headless()) {
+    frontEnd = std::make_unique<Headless>();
   } else {
-    window = makeSdlHost(options, error);
-    if (!window) {
+    std::string error;
+    frontEnd = openWindow(options, error);
+    if (!frontEnd) {
       std::cerr << "zept: " << error << " (zept --headless runs without a display)\n";
-      return EXIT_HOST_FAILED;
+      return EXIT_FAILED;
     }
-    soundHash = [&window] { return window->soundHash(); };
-    real = window.get();
   }
-
-  std::unique_ptr<Recorder> recorder;
-  std::unique_ptr<Replayer> replayer;
-  zept::console::MachinePort* host = real;
-  if (!options.recordPath.empty()) {
-    RecordingHeader header;
-    header.speedPercent = options.speedPercent;
-    header.speaker = options.speaker;
-    recorder = Recorder::create(*real, options.recordPath, header, error);
-    if (!recorder) {
-      std::cerr << "zept: " << error << "\n";
-      return EXIT_HOST_FAILED;
-    }
-    host = recorder.get();
-  } else if (recording) {
-    replayer = std::make_unique<Replayer>(*real, std::move(*recording));
-    host = replayer.get();
-  }
-
-  const auto wallStart = std::chrono::steady_clock::now();
-  RunResult result = runGame(*host, options, recorder.get(), replayer.get(), soundHash);
-  const double wallSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-
-  int status = result.status;
-  if (timedemo) {
-    std::cout << timedemoLine(result, wallSeconds) << std::flush;
-  }
-  if (replayer && !replayer->finish(result.summary, result.endNs, error)) {
-    std::cerr << "zept: " << error << "\n";
-    status = EXIT_HOST_FAILED;
-  }
-  if (recorder && !recorder->finish(result.summary, result.endNs, error)) {
-    std::cerr << "zept: output lost: " << error << "\n";
-    status = EXIT_HOST_FAILED;
-  }
-  if ((headless && !headless->finish(error)) || (window && !window->finish(error))) {
-    std::cerr << "zept: output lost: " << error << "\n";
-    status = EXIT_HOST_FAILED;
-  }
-  return status;
+  return runProgram(std::move(plan), *frontEnd, zept::game::startUp).status;
 }

@@ -56,7 +56,7 @@ TEST_F(RandomTest, ReseedReplacesTheUpperSixteenBits) {
 
 TEST_F(RandomTest, ClockFollowsTheHostsTimeOfDay) {
   EXPECT_EQ(random.secondsSinceMidnight(), 43200.0f);
-  host.clock = {23, 59, 59, 99};
+  host.setClock({23, 59, 59, 99});
   EXPECT_EQ(random.secondsSinceMidnight(), 86399.9921875f);
 }
 

@@ -43,18 +43,29 @@ class Script {
   std::string text_;
 };
 
-ZeptRun run(const Script& script, std::vector<std::string> arguments = {}) {
+ZeptRun run(const Script& script, std::vector<std::string> arguments = {}, int exitStatus = 0) {
   RunOptions options;
   options.script = script.text();
   options.arguments = std::move(arguments);
   ZeptRun result = runZept(options);
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.exitStatus, exitStatus) << result.err;
   EXPECT_FALSE(result.timedOut);
   return result;
 }
 
 bool exists(const ZeptRun& run, const std::string& name) {
   return readFile(run.file(name)).has_value();
+}
+
+// A run that the program ends before the script's last shot, "late.txt" or the name given:
+// the shot is not taken, and the run says so with exit status 1.
+ZeptRun runEndingEarly(const Script& script, std::vector<std::string> arguments = {},
+                       const std::string& lateShot = "late.txt") {
+  ZeptRun result = run(script, std::move(arguments), 1);
+  EXPECT_FALSE(exists(result, lateShot));
+  EXPECT_NE(result.err.find("shot " + lateShot + " (line "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(") was not taken: its time "), std::string::npos) << result.err;
+  return result;
 }
 
 // --- Reading the graphics display --------------------------------------------------------
@@ -340,11 +351,10 @@ TEST(Play, KeysWithoutATrapDoNothing) {
 
 TEST(Play, QuitTestEndsThePlayCleanly) {
   for (const char* key : {"q", "Q"}) {
-    ZeptRun r = run(Script()
-                        .at(PLAY_AT, "tap Space")
-                        .at(PLAY_AT + 0.5, std::string("tap ") + key)
-                        .at(PLAY_AT + 1.0, "shot late.txt"));
-    EXPECT_FALSE(exists(r, "late.txt")) << key;
+    ZeptRun r = runEndingEarly(Script()
+                                   .at(PLAY_AT, "tap Space")
+                                   .at(PLAY_AT + 0.5, std::string("tap ") + key)
+                                   .at(PLAY_AT + 1.0, "shot late.txt"));
     EXPECT_EQ(r.out, "") << key;  // no report
   }
 }
@@ -353,18 +363,17 @@ TEST(QuitKeys, EndTheProgramOnTheTitlePageAndInPlay) {
   // KP8 and KP4 with NumLock off are cursor up and left (traps 11 and 12); F4 and F5 quit
   // until play has begun.
   for (const char* key : {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "KP8", "KP4"}) {
-    ZeptRun r = run(Script().at(4.0, std::string("tap ") + key).at(PLAY_AT - 0.1, "shot t.txt"));
-    EXPECT_FALSE(exists(r, "t.txt")) << key << " on the title page";
+    ZeptRun r = runEndingEarly(
+        Script().at(4.0, std::string("tap ") + key).at(PLAY_AT - 0.1, "shot late.txt"));
     EXPECT_EQ(r.out, "") << key;
   }
   for (const char* key : {"F2", "F3", "F6", "F7", "F8", "F9", "F10", "KP8", "KP4"}) {
-    ZeptRun r = run(Script()
-                        .at(PLAY_AT, "tap Space")
-                        .at(PLAY_AT + 0.5, "shot playing.txt")
-                        .at(PLAY_AT + 0.6, std::string("tap ") + key)
-                        .at(PLAY_AT + 0.8, "shot late.txt"));
+    ZeptRun r = runEndingEarly(Script()
+                                   .at(PLAY_AT, "tap Space")
+                                   .at(PLAY_AT + 0.5, "shot playing.txt")
+                                   .at(PLAY_AT + 0.6, std::string("tap ") + key)
+                                   .at(PLAY_AT + 0.8, "shot late.txt"));
     EXPECT_TRUE(exists(r, "playing.txt")) << key;
-    EXPECT_FALSE(exists(r, "late.txt")) << key << " in play";
   }
 }
 
@@ -402,12 +411,11 @@ TEST(PlayAgain, F1ShowsThePromptAndYResumesTheSameGame) {
 
 TEST(PlayAgain, OtherAnswersEndTheProgram) {
   for (const char* answer : {"n\\n", "Yes\\n", "\\n"}) {
-    ZeptRun r = run(Script()
-                        .at(PLAY_AT, "tap Space")
-                        .at(PLAY_AT + 0.5, "tap F1")
-                        .at(PLAY_AT + 0.8, std::string("type \"") + answer + "\"")
-                        .at(PLAY_AT + 1.5, "shot late.txt"));
-    EXPECT_FALSE(exists(r, "late.txt")) << answer;
+    ZeptRun r = runEndingEarly(Script()
+                                   .at(PLAY_AT, "tap Space")
+                                   .at(PLAY_AT + 0.5, "tap F1")
+                                   .at(PLAY_AT + 0.8, std::string("type \"") + answer + "\"")
+                                   .at(PLAY_AT + 1.5, "shot late.txt"));
     EXPECT_EQ(r.out, "") << answer;
   }
 }
@@ -428,13 +436,12 @@ TEST(PlayAgain, F1OnTheTitlePageCutsItShort) {
 }
 
 TEST(PlayAgain, CtrlCAtThePromptGivesBreak) {
-  ZeptRun r = run(Script()
-                      .at(PLAY_AT, "tap Space")
-                      .at(PLAY_AT + 0.5, "tap F1")
-                      .at(PLAY_AT + 0.8, "type \"ye\"")
-                      .at(PLAY_AT + 1.0, "tap Ctrl+c")
-                      .at(PLAY_AT + 1.5, "shot late.txt"));
-  EXPECT_FALSE(exists(r, "late.txt"));
+  ZeptRun r = runEndingEarly(Script()
+                                 .at(PLAY_AT, "tap Space")
+                                 .at(PLAY_AT + 0.5, "tap F1")
+                                 .at(PLAY_AT + 0.8, "type \"ye\"")
+                                 .at(PLAY_AT + 1.0, "tap Ctrl+c")
+                                 .at(PLAY_AT + 1.5, "shot late.txt"));
   EXPECT_EQ(r.out, "*Break*");
 }
 
@@ -465,7 +472,7 @@ TEST(WholeGame, PlayerWhoDoesNothingLoses) {
   s.at(180.5, "shot again.txt");
   s.at(181.0, "tap a");
   s.at(182.0, "shot late.txt");
-  ZeptRun r = run(s, {"--max-seconds", "200"});
+  ZeptRun r = runEndingEarly(s, {"--max-seconds", "200"});
   for (const char* name : {"result.txt", "again.txt"}) {
     Dump d = r.dump(name);
     EXPECT_EQ(cellText(d, 10, 15, 10), "You LOST!!") << name;
@@ -474,7 +481,6 @@ TEST(WholeGame, PlayerWhoDoesNothingLoses) {
     EXPECT_EQ(cellText(d, 1, 3, 20), "Computer's Score: 20") << name;
     EXPECT_EQ(cellText(d, 1, 25, 14), "Your Score: 0 ") << name;
   }
-  EXPECT_FALSE(exists(r, "late.txt"));
   EXPECT_EQ(r.out, "");
 }
 

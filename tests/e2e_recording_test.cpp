@@ -179,7 +179,7 @@ TEST(ZeptRecording, BadRecordingsAndConflictingOptionsAreRefusedBeforeTheRun) {
   const std::string good = dir.file("good.rec");
   writeText(good,
             "zept-recording 1 speed=50 speaker=filtered clock=12:00:00.00 input=console "
-            "output=console\n@1.0 end\n@1.5 exit frames=1 picture=0000000000000000 "
+            "output=console\n@1.0 end\n@1.5 exit frames=105 picture=0000000000000000 "
             "sound=0000000000000000\n");
   struct Case {
     std::vector<std::string> arguments;
@@ -188,7 +188,9 @@ TEST(ZeptRecording, BadRecordingsAndConflictingOptionsAreRefusedBeforeTheRun) {
   const Case cases[] = {
       {{"--replay", damaged}, damaged + ":3: time 0.5 is before the previous event's time 1\n"},
       {{"--timedemo", damaged}, damaged + ":3: time 0.5 is before"},
-      {{"--replay", dir.file("missing.rec")}, "zept: cannot read recording "},
+      {{"--replay", dir.file("missing.rec")},
+       dir.file("missing.rec") + ": cannot read the recording: No such file or directory\n"},
+      {{"--replay", dir.path()}, dir.path() + ": cannot read the recording: Is a directory\n"},
       {{"--replay", good, "--speed", "100"}, "zept: --speed 100 differs from the recording's 50\n"},
       {{"--replay", good, "--speaker", "raw"}, "zept: --speaker differs from the recording's\n"},
       {{"--replay", good, "--clock", "1:00:00"}, "zept: --clock has no effect on a replay"},

@@ -50,7 +50,7 @@ class FlowTest : public ::testing::Test {
 };
 
 TEST_F(FlowTest, StartUpPlacesPaddlesAndTheFirstBall) {
-  host.stopAtNs = 2 * SECOND;  // during the title tune
+  host.endAt(2 * SECOND);  // during the title tune
   EXPECT_EQ(run(), 0);
   const GameState& s = gameState();
   EXPECT_EQ(s.posX[BALL], 35.0f);
@@ -75,12 +75,12 @@ TEST_F(FlowTest, QuitTestEndsTheProgramCleanly) {
     for (const auto& e : keyboard.release("Space")) host.schedule(TITLE_DONE + 30 * MS, e);
     for (const auto& e : keyboard.press(quit)) host.schedule(TITLE_DONE + SECOND, e);
     for (const auto& e : keyboard.release(quit)) host.schedule(TITLE_DONE + SECOND + 30 * MS, e);
-    host.stopAtNs = TITLE_DONE + 5 * SECOND;
+    host.endAt(TITLE_DONE + 5 * SECOND);
     EXPECT_EQ(console.run(startUp), 0);
     EXPECT_EQ(host.output, "") << quit;  // no report
     EXPECT_LT(console.machine.nowNs(), TITLE_DONE + 2 * SECOND) << quit;
-    EXPECT_FALSE(console.memory.graphics) << quit;  // back on the text display
-    EXPECT_GT(gameState().posX[BALL], 60.0f) << quit;   // after some frames of play
+    EXPECT_FALSE(console.memory.graphics) << quit;     // back on the text display
+    EXPECT_GT(gameState().posX[BALL], 60.0f) << quit;  // after some frames of play
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(FlowTest, PausingAndResumingManyTimesLeavesNoRecordsBehind) {
     t += 300 * MS;
   }
   key(t, "F5");
-  host.stopAtNs = t + SECOND;
+  host.endAt(t + SECOND);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(host.output, "");  // no "Out of stack space"
   // The records of the screens entered through F1 were all released.
@@ -121,7 +121,7 @@ TEST_F(FlowTest, AnswersOtherThanTheFourEndTheProgram) {
     for (const char* c = answer; *c; ++c, t += 60 * MS) {
       key(t, host::VirtualKeyboard::keyNameForCharacter(*c));
     }
-    host.stopAtNs = t + 10 * SECOND;
+    host.endAt(t + 10 * SECOND);
     EXPECT_EQ(console.run(startUp), 0);
     EXPECT_LT(console.machine.nowNs(), t + SECOND) << "answer " << answer;
     EXPECT_EQ(host.output, "");
@@ -130,7 +130,7 @@ TEST_F(FlowTest, AnswersOtherThanTheFourEndTheProgram) {
 
 TEST_F(FlowTest, QuitKeyOnTheTitlePageLeavesThePageOnScreen) {
   key(3 * SECOND, "F4");  // not yet a move key
-  host.stopAtNs = 30 * SECOND;
+  host.endAt(30 * SECOND);
   EXPECT_EQ(run(), 0);
   EXPECT_LT(console.machine.nowNs(), 6 * SECOND);  // at the end of the tune string playing
   EXPECT_EQ(textRow(1).substr(0, 6), "* * * ");

@@ -395,7 +395,7 @@ TEST_F(KeyTrapsTest, PressesDuringAConsoleWaitAreQueuedForTheNextPollPoint) {
 }
 
 TEST_F(KeyTrapsTest, HostAskingToEndEndsTheProgramAtAPollPoint) {
-  host.stopAtNs = 0;
+  host.endAt(0);
   bool ended = false;
   try {
     poll();

@@ -350,7 +350,7 @@ TEST_F(KeyboardTest, KeyPauseIgnoresTrapKeysAndEndsAtALetter) {
 }
 
 TEST_F(KeyboardTest, KeyPauseEndsWhenTheHostAsksTheProgramToEnd) {
-  host.stopAtNs = 400'000'000;
+  host.endAt(400'000'000);
   EXPECT_EQ(console.run(enableTrapsThenFail), 0);
   EXPECT_GE(console.machine.nowNs(), 400'000'000u);
   EXPECT_LT(console.machine.nowNs(), 420'000'000u);

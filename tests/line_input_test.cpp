@@ -297,7 +297,7 @@ TEST(LineInputCursor, ShownAtTheEditingPlaceWhileWaiting) {
       t += 50 * MS;
     }
     host.peekAtNs = t + 100 * MS;
-    host.stopAtNs = t + 200 * MS;
+    host.endAt(t + 200 * MS);
     EXPECT_THROW(console.lineInput.readLine("Y/N", here), console::ProgramEndRequest);
     ASSERT_TRUE(host.peeked);
     if (c.graphics) {

@@ -9,11 +9,14 @@ TEST(Options, DefaultsWithoutArguments) {
   ParsedOptions parsed = parseOptions({});
   ASSERT_EQ(parsed.error, "");
   const Options& o = parsed.options;
-  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.mode, RunMode::WINDOW);
   EXPECT_EQ(o.scriptPath, "");
   EXPECT_FALSE(o.clock.has_value());
   EXPECT_EQ(o.speedPercent, 100);
-  EXPECT_EQ(o.maxSeconds, 600);
+  EXPECT_EQ(o.maxMachineNs, MAX_RUN_NS) << "the window has no limit";
+  EXPECT_EQ(parseOptions({"--headless"}).options.maxMachineNs, HEADLESS_DEFAULT_RUN_NS);
+  EXPECT_EQ(parseOptions({"--headless", "--replay", "r"}).options.maxMachineNs, MAX_RUN_NS)
+      << "a replay ends where its recording does";
   EXPECT_EQ(o.scale, 0);
   EXPECT_EQ(o.speaker, SpeakerResponse::SMALL_SPEAKER);
   EXPECT_FALSE(o.help || o.version || o.mute || o.fullscreen);
@@ -21,11 +24,11 @@ TEST(Options, DefaultsWithoutArguments) {
 
 TEST(Options, EveryOptionInBothSpellings) {
   for (bool withEquals : {false, true}) {
-    std::vector<std::string> valued = {
-        "--script",      "s.txt", "--clock",   "08:30:15.25", "--speed",  "250",
-        "--max-seconds", "12.5",  "--wav",     "o.wav",       "--scale",  "3",
-        "--printer",     "p.txt", "--speaker", "raw",         "--record", "r.rec"};
-    std::vector<std::string> arguments = {"--headless", "--fullscreen", "--mute"};
+    std::vector<std::string> valued = {"--script",  "s.txt", "--clock",       "08:30:15.25",
+                                       "--speed",   "250",   "--max-seconds", "12.5",
+                                       "--wav",     "o.wav", "--printer",     "p.txt",
+                                       "--speaker", "raw",   "--record",      "r.rec"};
+    std::vector<std::string> arguments = {"--headless"};
     for (size_t i = 0; i < valued.size(); i += 2) {
       if (withEquals) {
         arguments.push_back(valued[i] + "=" + valued[i + 1]);
@@ -37,7 +40,7 @@ TEST(Options, EveryOptionInBothSpellings) {
     ParsedOptions parsed = parseOptions(arguments);
     ASSERT_EQ(parsed.error, "") << withEquals;
     const Options& o = parsed.options;
-    EXPECT_TRUE(o.headless && o.fullscreen && o.mute);
+    EXPECT_EQ(o.mode, RunMode::HEADLESS);
     EXPECT_EQ(o.scriptPath, "s.txt");
     ASSERT_TRUE(o.clock.has_value());
     EXPECT_EQ(o.clock->hours, 8);
@@ -45,9 +48,8 @@ TEST(Options, EveryOptionInBothSpellings) {
     EXPECT_EQ(o.clock->seconds, 15);
     EXPECT_EQ(o.clock->hundredths, 25);
     EXPECT_EQ(o.speedPercent, 250);
-    EXPECT_EQ(o.maxSeconds, 12.5);
+    EXPECT_EQ(o.maxMachineNs, 12'500'000'000u);
     EXPECT_EQ(o.wavPath, "o.wav");
-    EXPECT_EQ(o.scale, 3);
     EXPECT_EQ(o.printerPath, "p.txt");
     EXPECT_EQ(o.speaker, SpeakerResponse::RAW);
     EXPECT_EQ(o.recordPath, "r.rec");
@@ -57,7 +59,25 @@ TEST(Options, EveryOptionInBothSpellings) {
   EXPECT_EQ(replay.options.replayPath, "a.rec");
   EXPECT_FALSE(replay.options.speedGiven || replay.options.maxSecondsGiven ||
                replay.options.speakerGiven);
-  EXPECT_EQ(parseOptions({"--timedemo", "t.rec"}).options.timedemoPath, "t.rec");
+  ParsedOptions timedemo = parseOptions({"--timedemo", "t.rec"});
+  EXPECT_EQ(timedemo.options.replayPath, "t.rec");
+  EXPECT_EQ(timedemo.options.mode, RunMode::TIMEDEMO);
+  ParsedOptions window = parseOptions({"--fullscreen", "--mute", "--scale=3", "--clock=1:00:00"});
+  ASSERT_EQ(window.error, "");
+  EXPECT_TRUE(window.options.fullscreen && window.options.mute);
+  EXPECT_EQ(window.options.scale, 3);
+  EXPECT_EQ(window.options.clock->hours, 1) << "the window's clock can be set too";
+}
+
+TEST(Options, ShortenedNamesAndRepeatedSettings) {
+  EXPECT_EQ(parseOptions({"--spee", "50"}).options.speedPercent, 50);
+  EXPECT_EQ(parseOptions({"--headl", "--max-s=2"}).options.maxMachineNs, 2'000'000'000u);
+  ParsedOptions twice = parseOptions({"--speed", "50", "--speed", "70", "--script", "a", "--script",
+                                      "b", "--headless", "--headless"});
+  ASSERT_EQ(twice.error, "");
+  EXPECT_EQ(twice.options.speedPercent, 70) << "the last one wins";
+  EXPECT_EQ(twice.options.scriptPath, "b");
+  EXPECT_TRUE(parseOptions({"-h"}).options.help);
 }
 
 TEST(Options, ClockForms) {
@@ -85,7 +105,8 @@ TEST(Options, RangesAtTheirEnds) {
   EXPECT_EQ(parseOptions({"--scale", "1"}).options.scale, 1);
   EXPECT_EQ(parseOptions({"--speaker", "filtered"}).options.speaker,
             SpeakerResponse::SMALL_SPEAKER);
-  EXPECT_EQ(parseOptions({"--max-seconds", "0.5"}).options.maxSeconds, 0.5);
+  EXPECT_EQ(parseOptions({"--max-seconds", "0.5"}).options.maxMachineNs, 500'000'000u);
+  EXPECT_EQ(parseOptions({"--max-seconds", "0.000000001"}).options.maxMachineNs, 1u);
 }
 
 TEST(Options, UsageErrorsNameTheProblem) {
@@ -94,7 +115,10 @@ TEST(Options, UsageErrorsNameTheProblem) {
     const char* expected;  // part of the error
   } cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"-h"}, "unknown option '-h'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--s", "1"},
+       "option '--s' is ambiguous: it could be --script, --speed, --scale, --speaker"},
+      {{"--", "x"}, "unexpected argument 'x'"},
       {{"play"}, "unexpected argument 'play'"},
       {{"--script"}, "--script needs a value"},
       {{"--headless", "--speed"}, "--speed needs a value"},
@@ -104,7 +128,21 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--speed", "fast"}, "--speed: 'fast'"},
       {{"--speed", "-50"}, "--speed: '-50'"},
       {{"--speed", "50.5"}, "--speed: '50.5'"},
-      {{"--speed="}, "--speed: ''"},
+      {{"--speed="}, "--speed needs a value, and it is empty"},
+      {{"--wav", ""}, "--wav needs a value, and it is empty"},
+      {{"--script="}, "--script needs a value, and it is empty"},
+      {{"--record", ""}, "--record needs a value, and it is empty"},
+      {{"--printer", ""}, "--printer needs a value, and it is empty"},
+      {{"--replay", ""}, "--replay needs a value, and it is empty"},
+      {{"--timedemo", ""}, "--timedemo needs a value, and it is empty"},
+      {{"--wav", "a", "--wav", "b"}, "--wav is given twice"},
+      {{"--headless", "--fullscreen"},
+       "--fullscreen does nothing with --headless: it works only in the window"},
+      {{"--headless", "--scale", "2"}, "--scale does nothing with --headless"},
+      {{"--timedemo", "r", "--fullscreen"}, "--fullscreen does nothing with --timedemo"},
+      {{"--timedemo", "r", "--scale=2"}, "--scale does nothing with --timedemo"},
+      {{"--headless", "--mute"}, "--mute does nothing with --headless"},
+      {{"--speed", "5\x1b[31m"}, "--speed: '5\\x1B[31m'"},
       {{"--clock", "24:00:00"}, "--clock: '24:00:00'"},
       {{"--clock", "12:60:00"}, "--clock: '12:60:00'"},
       {{"--clock", "12:00:60"}, "--clock: '12:00:60'"},
@@ -136,19 +174,32 @@ TEST(Options, HelpAndVersionEndTheParse) {
   ParsedOptions help = parseOptions({"--help", "--bogus"});
   EXPECT_EQ(help.error, "");
   EXPECT_TRUE(help.options.help);
-  ParsedOptions version = parseOptions({"--headless", "--version", "--speed", "1"});
+  ParsedOptions version = parseOptions({"--headless", "--version", "--speed", "1", "extra"});
   EXPECT_EQ(version.error, "");
   EXPECT_TRUE(version.options.version);
   // An error before --help still counts.
   EXPECT_NE(parseOptions({"--bogus", "--help"}).error, "");
 }
 
-TEST(Options, UsageTextNamesEveryOption) {
-  std::string usage = usageText();
-  for (const char* option : {"--headless", "--script", "--clock", "--speed", "--max-seconds",
-                             "--wav", "--fullscreen", "--scale", "--mute", "--printer", "--speaker",
-                             "--record", "--replay", "--timedemo", "--help", "--version"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+// --help, the manual's option list and the completion all come from the table: each names
+// every option, and --help's lines fit 80 columns.
+TEST(Options, EveryTextNamesEveryOption) {
+  const std::string usage = usageText();
+  const std::string manual = manualOptionList();
+  const std::string completion = bashCompletion();
+  for (const OptionSpec& spec : optionTable()) {
+    const std::string name = "--" + std::string(spec.name);
+    EXPECT_NE(usage.find(" " + name), std::string::npos) << name;
+    std::string groffName = "\\-\\-";
+    for (char c : spec.name) groffName += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(groffName), std::string::npos) << name;
+    EXPECT_NE(completion.find(name), std::string::npos) << name;
+  }
+  size_t start = 0;
+  while (start < usage.size()) {
+    const size_t end = usage.find('\n', start);
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    start = end + 1;
   }
   EXPECT_EQ(versionText().rfind("zept ", 0), 0u);
 }

@@ -124,11 +124,11 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
       {"zept-recording 1 speed=100 speaker=raw clock=12:00:00 input=console\n",
        "r.rec:1: the header lacks its output= field"},
       {"zept-recording 1 speed=5 speaker=raw clock=12:00:00 input=console output=console\n",
-       "r.rec:1: speed=5: not a speed"},
+       "r.rec:1: speed='5': not a speed"},
       {"zept-recording 1 speed=100 speed=100\n", "r.rec:1: header field speed twice"},
       {"zept-recording 1 colour=blue\n", "r.rec:1: unknown header field 'colour=blue'"},
       {"zept-recording 1 speed=100 speaker=raw clock=25:00:00 input=console output=console\n",
-       "r.rec:1: clock=25:00:00: not a time"},
+       "r.rec:1: clock='25:00:00': not a time"},
       {h + "1.0 press F5 shift=00 char=00\n", "r.rec:2: '1.0' is not an event's time"},
       {h + "@1.0000000001 end\n", "r.rec:2: '@1.0000000001' is not a machine time"},
       {h + "@1\n", "r.rec:2: an event must follow the time"},
@@ -136,24 +136,29 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
       {h + "@1 press F5\n", "r.rec:2: press needs shift=..."},
       {h + "@1 press Shift+F5 shift=00 char=00\n", "r.rec:2: 'Shift+F5' names no single key"},
       {h + "@1 press A shift=00 char=00\n", "r.rec:2: 'A' names no single key"},
-      {h + "@1 press scan=80 shift=00 char=00\n", "r.rec:2: scan=80: not a scan code"},
-      {h + "@1 press scan=E1 shift=00 char=00\n", "r.rec:2: scan=E1: not a scan code"},
-      {h + "@1 press F5 shift=80 char=00\n", "r.rec:2: shift=80: not shift bits"},
+      {h + "@1 press scan=80 shift=00 char=00\n", "r.rec:2: scan='80': not a scan code"},
+      {h + "@1 press scan=E1 shift=00 char=00\n", "r.rec:2: scan='E1': not a scan code"},
+      {h + "@1 press F5 shift=80 char=00\n", "r.rec:2: shift='80': not shift bits"},
       {h + "@1 press F5 char=00 shift=00\n", "r.rec:2: expected shift=..."},
-      {h + "@1 release F5 shift=00 char=0\n", "r.rec:2: char=0: not a character"},
+      {h + "@1 release F5 shift=00 char=0\n", "r.rec:2: char='0': not a character"},
       {h + "@1 press F5 shift=00 char=00 again\n", "r.rec:2: unexpected 'again'"},
       {h + "@1 clock noon\n", "r.rec:2: 'noon' is not a time"},
       {h + "@1 input 100\n", "r.rec:2: '100' is not a byte"},
       {h + "@1 exit frames=1 picture=00 sound=0000000000000000\n",
-       "r.rec:2: picture=00: not a hash"},
+       "r.rec:2: picture='00': not a hash"},
       {h + "@1 exit frames=x picture=0000000000000000 sound=0000000000000000\n",
-       "r.rec:2: frames=x: not a count"},
+       "r.rec:2: frames='x': not a count"},
       {h + "@2 end\n@1 clock 12:00:00.00\n",
        "r.rec:3: time 1 is before the previous event's time 2"},
       {h + "@1 end\n@1 press F5 shift=00 char=00\n", "r.rec:3: a key event after the end"},
       {h + "@1 end\n@2 end\n", "r.rec:3: a second end"},
       {h + x + "@10 clock 12:00:10.00\n", "r.rec:3: an event after the exit line"},
       {h + "@1 press F5 shift=00 char=00\n\n", "r.rec:3: the recording stops without its exit"},
+      {h + "@999999999 exit frames=42000 picture=0000000000000000 sound=0000000000000000\n",
+       "r.rec:2: the exit at 999999999 s cannot have 42000 frames: a run of that length has "
+       "69999999930"},
+      {h + "@1 exit frames=71 picture=0000000000000000 sound=0000000000000000\n",
+       "r.rec:2: the exit at 1 s cannot have 71 frames: a run of that length has 70"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -164,8 +169,11 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
 }
 
 TEST(RecordingFormat, AFileThatCannotBeReadSaysSo) {
-  RecordingParse parsed = loadRecording("/nonexistent/r.rec");
-  EXPECT_EQ(parsed.error, "cannot read recording /nonexistent/r.rec: No such file or directory");
+  EXPECT_EQ(loadRecording("/nonexistent/r.rec").error,
+            "/nonexistent/r.rec: cannot read the recording: No such file or directory");
+  EXPECT_EQ(loadRecording("/").error, "/: cannot read the recording: Is a directory");
+  EXPECT_EQ(loadRecording("/dev/zero").error,
+            "/dev/zero: the recording is larger than 16 MiB, the most that is read");
 }
 
 TEST(RecordingFormat, HashIsFnv1a64) {

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "host/front_end.h"
+#include "support/run_zept.h"
+
 namespace zept::host {
 namespace {
 
@@ -163,9 +166,26 @@ TEST(Script, MalformedLinesNameFileAndLine) {
   }
 }
 
-TEST(Script, LoadingAMissingFileSaysWhy) {
-  ScriptParse parsed = loadScript("/nonexistent/zept.script");
-  EXPECT_EQ(parsed.error, "cannot read script /nonexistent/zept.script: No such file or directory");
+TEST(Script, UnreadableAndEndlessFilesAreRefused) {
+  test::TempDir dir;
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"/nonexistent/zept.script",
+       "/nonexistent/zept.script: cannot read the script: No such file or directory"},
+      {dir.path(), dir.path() + ": cannot read the script: Is a directory"},
+      {"/dev/zero", "/dev/zero: the script is larger than 16 MiB, the most that is read"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(loadScript(c.path).error, c.error);
+}
+
+TEST(Script, MessagesShowBadInputQuotedShortAndSafe) {
+  const std::string longWord(10'000, 'x');
+  ScriptParse parsed = parseScript("1 tap " + longWord + "\n", "s");
+  EXPECT_EQ(parsed.error, "s:1: unknown key name '" + std::string(80, 'x') + "...'");
+  parsed = parseScript("1 tap \x1b[2J\n", "s");
+  EXPECT_EQ(parsed.error, "s:1: unknown key name '\\x1B[2J'");
 }
 
 class RecordingSink : public console::KeySink {
@@ -174,41 +194,56 @@ class RecordingSink : public console::KeySink {
   std::vector<console::KeyEvent> events;
 };
 
-TEST(ScriptPlayer, CarriesOutActionsWhenTheirTimeHasCome) {
+TEST(Script, KeyActionsBecomeTimedKeyEventsAndShotsAList) {
   Script script = parseOk(
       "0.5 tap a\n"
       "1.0 shot one.png\n"
       "1.0 shot two.txt\n"
       "2.0 press Shift+b\n");
-  ScriptPlayer player(script);
+  TimedKeys keys(scriptKeyEvents(script));
   RecordingSink sink;
-  std::vector<std::string> shots;
-  auto takeShot = [&](const ScriptAction& shot) { shots.push_back(shot.argument); };
-
-  EXPECT_EQ(player.nextActionNs(), 500 * MS);
-  EXPECT_EQ(player.nextPngShotNs(), 1000 * MS);
-  player.runDue(500 * MS - 1, sink, takeShot);
+  EXPECT_EQ(keys.nextNs(), 500 * MS);
+  keys.deliverDue(500 * MS - 1, sink);
   EXPECT_TRUE(sink.events.empty());
 
-  player.runDue(500 * MS, sink, takeShot);
+  keys.deliverDue(500 * MS, sink);
   ASSERT_EQ(sink.events.size(), 1u);
   EXPECT_EQ(sink.events[0].scanCode, 0x1E);  // a
   EXPECT_FALSE(sink.events[0].release);
-  EXPECT_EQ(player.nextActionNs(), 550 * MS);
+  EXPECT_EQ(keys.nextNs(), 550 * MS);
 
-  // A late poll catches up on everything due, in order.
-  player.runDue(1500 * MS, sink, takeShot);
+  // A late pump catches up on everything due, in order.
+  keys.deliverDue(1500 * MS, sink);
   ASSERT_EQ(sink.events.size(), 2u);
   EXPECT_TRUE(sink.events[1].release);
-  EXPECT_EQ(shots, (std::vector<std::string>{"one.png", "two.txt"}));
-  EXPECT_EQ(player.nextPngShotNs(), std::numeric_limits<uint64_t>::max());
 
-  player.runDue(2000 * MS, sink, takeShot);
+  keys.deliverDue(2000 * MS, sink);
   ASSERT_EQ(sink.events.size(), 4u);  // Shift, then b with Shift held
   EXPECT_EQ(sink.events[2].scanCode, 0x2A);
   EXPECT_EQ(sink.events[3].scanCode, 0x30);
   EXPECT_EQ(sink.events[3].character, 'B');
-  EXPECT_EQ(player.nextActionNs(), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(keys.nextNs(), NO_DEADLINE);
+
+  const std::vector<ScriptAction> shots = scriptShots(script);
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0].argument, "one.png");
+  EXPECT_EQ(shots[1].argument, "two.txt");
+}
+
+TEST(TimedKeys, LaterAdditionsKeepTimeOrderAndEqualTimesTheirOrder) {
+  TimedKeys keys;
+  keys.add(300, console::KeyEvent{0x03});
+  keys.add(100, console::KeyEvent{0x01});
+  keys.add(300, console::KeyEvent{0x04});
+  keys.add(200, console::KeyEvent{0x02});
+  RecordingSink sink;
+  EXPECT_EQ(keys.deliverDue(150, sink), 1u);
+  keys.add(50, console::KeyEvent{0x05});  // already due: comes at the next pump
+  EXPECT_EQ(keys.nextNs(), 50u);
+  EXPECT_EQ(keys.deliverDue(1000, sink), 4u);
+  std::vector<int> order;
+  for (const console::KeyEvent& event : sink.events) order.push_back(event.scanCode);
+  EXPECT_EQ(order, (std::vector<int>{1, 5, 2, 3, 4}));
 }
 
 }  // namespace

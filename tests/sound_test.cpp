@@ -21,10 +21,11 @@
 #include "console/errors.h"
 #include "console/music_notation.h"
 #include "game/title_page.h"
-#include "host/headless/headless_host.h"
-#include "host/headless/wav_writer.h"
+#include "host/headless/headless.h"
+#include "host/host_core.h"
 #include "host/options.h"
 #include "host/synth.h"
+#include "host/wav_writer.h"
 #include "support/console_fixture.h"
 
 namespace zept::console {
@@ -190,6 +191,8 @@ TEST_F(SoundTest, ForegroundCallsWaitForTheSegmentNowPlaying) {
 }
 
 TEST_F(SoundTest, ToneDurations) {
+  // The sound ticks of machine time 0 run at the first deadline, with the next one.
+  console.keyboard.waitPass();
   // 0.02 clock ticks rounds to no units: nothing happens.
   ASSERT_EQ(tone(440, 0.02f), 0);
   EXPECT_FALSE(sound.queueStatus().running);
@@ -300,7 +303,7 @@ TEST_F(SoundTest, ShutDownStopsThePlayerAtOnce) {
 TEST(SoundThreads, PlayerOnAnotherThread) {
   test::TestHost host;
   Console console(host);
-  host.ticker = nullptr;  // the test host no longer ticks: the second thread does
+  host.detachSound();  // the core no longer ticks the player: the second thread does
   std::atomic<bool> done{false};
   std::map<int, int> ticksAt;
   std::thread player([&] {
@@ -389,27 +392,28 @@ double zeroCrossingHz(const std::vector<int16_t>& x, size_t from, size_t to, dou
   return n < 2 ? 0 : (n - 1) * rateHz / (last - first);
 }
 
-// The four title strings played through a console on the headless host with --wav.
-TEST(SoundWav, TheTitleTuneThroughTheHeadlessHost) {
+// The four title strings played through a console on the host core with --wav.
+TEST(SoundWav, TheTitleTuneThroughTheHostCore) {
   std::string path = (std::filesystem::temp_directory_path() /
                       ("zept_title_" + std::to_string(::getpid()) + ".wav"))
                          .string();
-  host::Options options;
-  options.headless = true;
-  options.wavPath = path;
+  host::RunPlan plan;
+  plan.options.mode = host::RunMode::HEADLESS;
+  plan.options.wavPath = path;
+  host::Headless headless;
+  host::StandardStreams streams;
+  host::HostCore core(std::move(plan), headless, streams);
   std::string error;
-  std::unique_ptr<host::HeadlessHost> headless =
-      host::HeadlessHost::create(options, host::Script{}, error);
-  ASSERT_TRUE(headless) << error;
+  ASSERT_TRUE(core.open(error)) << error;
   {
-    Console console(*headless);
+    Console console(core);
+    core.watch(console.machine, console.memory);
     for (std::string_view music : TITLE_TUNE) console.sound.playMusic(music, Where::current());
     while (console.sound.queueStatus().running) console.keyboard.waitPass();
     for (int i = 0; i < 100; ++i) console.keyboard.waitPass();  // some silence after it
     console.sound.shutDown();
+    ASSERT_EQ(core.finish(0).status, 0);
   }
-  ASSERT_TRUE(headless->finish(error)) << error;
-  headless.reset();
 
   uint32_t rateHz = 0;
   std::vector<int16_t> x = readWav(path, rateHz);

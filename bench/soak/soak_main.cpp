@@ -1,6 +1,6 @@
 // zept_soak: hours of machine time of random play and restarts in one process.
 //
-// Game after game, each a whole program's life on the headless host (start-up, title page,
+// Game after game, each a whole program's life on the headless front end (start-up, title page,
 // play, the end sequence), as zept would run it, with a random player at the keys: paddle
 // moves with F4 and F5 most of the time, other keys now and then, F1 with a play-again answer
 // (mostly one that resumes), Ctrl+NumLock pauses, and rarely a quit key. A game ends as the
@@ -175,11 +175,12 @@ int main(int argc, char** argv) {
   Memory first;
   while (machineNs < totalNs) {
     zept::host::Options options;
-    options.headless = true;
+    options.mode = zept::host::RunMode::HEADLESS;
     double leftSeconds = double(totalNs - machineNs) / NS_PER_SECOND;
-    options.maxSeconds = std::min(gameMinutes * 60, std::max(leftSeconds, 1.0));
+    const uint64_t limitNs = static_cast<uint64_t>(
+        std::min(gameMinutes * 60, std::max(leftSeconds, 1.0)) * NS_PER_SECOND);
+    options.maxMachineNs = limitNs;
     options.speedPercent = 100;
-    uint64_t limitNs = static_cast<uint64_t>(options.maxSeconds * NS_PER_SECOND);
     zept::fuzz::GameRun run = zept::fuzz::playGame(options, player.play(limitNs));
     ++games;
     machineNs += run.machineNs;

@@ -12,6 +12,7 @@ uint64_t MachineTimeSpeaker::advance(uint64_t machineNs, std::vector<int16_t>& o
   while (console::soundTickTimeNs(nextTick_) <= machineNs) {
     const int frequencyHz = ticker_->soundTick();
     ++nextTick_;
+    if (observer_) observer_(frequencyHz);
     if (!synthesize_) continue;
     const size_t first = out.size();
     synth_.tick(frequencyHz, out);

@@ -1,11 +1,12 @@
 // The speaker ticked from machine time, on the game's thread: each sound tick of the console's
 // player runs when machine time reaches the tick's boundary, so what the player does depends
-// on machine time alone. The headless host always plays sound this way; the SDL host does while
-// recording or replaying. The samples of each tick can be synthesised as it goes, and are then
-// counted into an FNV-1a 64 hash (16-bit little-endian samples), the recordings' sound check.
+// on machine time alone, on every front end. The samples of each tick can be synthesised as it
+// goes, and are then counted into an FNV-1a 64 hash (16-bit little-endian samples), the
+// recordings' sound check.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "console/machine_port.h"
@@ -25,6 +26,8 @@ class MachineTimeSpeaker {
 
   void attach(console::SoundTicker& ticker) { ticker_ = &ticker; }
   void detach() { ticker_ = nullptr; }
+  // Told the tone generator's frequency after each tick.
+  void onTick(std::function<void(int frequencyHz)> observer) { observer_ = std::move(observer); }
 
   // Runs every sound tick whose time is at or before machineNs; their samples (when
   // synthesised) are appended to out. Returns the machine time of the next tick after
@@ -38,6 +41,7 @@ class MachineTimeSpeaker {
   Synth synth_;
   bool synthesize_;
   console::SoundTicker* ticker_ = nullptr;
+  std::function<void(int)> observer_;
   uint64_t nextTick_ = 0;  // index of the next sound tick to run
   Fnv1a64 hash_;
 };

@@ -1,10 +1,14 @@
 #include "host/options.h"
 
+#include <getopt.h>
+
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
+
+#include "host/input_file.h"
+#include "host/script.h"
 
 #ifndef ZEPT_VERSION
 #define ZEPT_VERSION "unknown"
@@ -12,6 +16,113 @@
 
 namespace zept::host {
 namespace {
+
+constexpr OptionSpec OPTIONS[] = {
+    {"headless", 0, "", OptionKind::FLAG, IN_HEADLESS | IN_TIMEDEMO,
+     "no window and no sound device: machine time only,\n"
+     "keys from the script; ends after --max-seconds",
+     "No window and no audio device. The machine runs on machine time only, as fast as the "
+     "processor allows; keys come from the script; the program ends after *--max-seconds* of "
+     "machine time, through its normal end.",
+     ""},
+    {"script", 0, "FILE", OptionKind::INPUT_FILE, IN_ALL_MODES,
+     "timed key presses and screenshots (see zept(6))",
+     "Timed key presses and screenshots (see *SCRIPTS* and *SCREENSHOTS*), in the window as "
+     "well as headless. The whole script is read once and checked before the program starts; "
+     "it may be at most 16 MiB.",
+     "FILE"},
+    {"clock", 0, "HH:MM:SS[.cc]", OptionKind::SETTING, IN_WINDOW | IN_HEADLESS,
+     "time of day at start, running on with machine time\n"
+     "(headless default 12:00:00.00; the window: the\n"
+     "system's clock)",
+     "The time of day at start, from which the clock runs on with machine time. Headless the "
+     "default is 12:00:00.00; in a window the default is the system's clock. Hours are 0 to 23 "
+     "with one or two digits, minutes and seconds two digits each, the hundredths one or two "
+     "digits. A replay takes every clock reading from its recording, so it refuses *--clock*.",
+     ""},
+    {"speed", 0, "PERCENT", OptionKind::SETTING, IN_ALL_MODES,
+     "pace of the emulated machine, 10 to 1000 (default 100)",
+     "Pace of the emulated machine, a whole number from 10 to 1000 (default 100). A replay runs "
+     "at its recording's speed; *--speed* may only repeat it.",
+     ""},
+    {"max-seconds", 0, "N", OptionKind::SETTING, IN_ALL_MODES,
+     "seconds of machine time before the program ends\n"
+     "(headless default 600; the window: no limit)",
+     "Seconds of machine time after which the program ends, through its normal end: digits with "
+     "an optional decimal point, above 0. Headless the default is 600; a window and a replay "
+     "have no limit unless this asks for one.",
+     ""},
+    {"wav", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
+     "write everything the speaker plays (16-bit mono,\n"
+     "48000 Hz)",
+     "Writes everything the speaker plays into _file_ as a WAV file of 16-bit mono PCM at 48000 "
+     "Hz, laid out in machine time, in a window (also with *--mute*) exactly as headless. A WAV "
+     "file holds at most 4 GiB (about 12 hours); sound past that is not written, and the exit "
+     "status says that output was lost.",
+     "FILE"},
+    {"fullscreen", 0, "", OptionKind::FLAG, IN_WINDOW, "start in fullscreen (Alt+Enter switches)",
+     "Starts in fullscreen; Alt+Enter switches between window and fullscreen.", ""},
+    {"scale", 0, "N", OptionKind::SETTING, IN_WINDOW,
+     "window at N times 320x240 (default: fit the desktop)",
+     "A window of _n_\\(mu320\\(mu240 pixels, _n_ from 1 to 16 (default: as large as fits the "
+     "desktop). The window can be resized; the picture keeps its 4:3 shape.",
+     ""},
+    {"mute", 0, "", OptionKind::FLAG, IN_WINDOW, "no sound from the audio device",
+     "No sound from the audio device; the music keeps its time in silence.", ""},
+    {"printer", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
+     "where printer echo (Ctrl+PrtSc) writes (default:\n"
+     "discarded)",
+     "Where printer echo (Ctrl+PrtSc, see *KEYS*) writes: while echo is on, every character the "
+     "game writes as text goes to _file_ as well. Without this option the echo is discarded.",
+     "FILE"},
+    {"speaker", 0, "filtered|raw", OptionKind::SETTING, IN_ALL_MODES,
+     "small-speaker response (default) or the plain\n"
+     "square wave",
+     "The response of a small speaker (*filtered*, the default), or the plain square wave "
+     "(*raw*), for the audio device and for *--wav* alike. A replay uses its recording's; "
+     "*--speaker* may only repeat it.",
+     "filtered|raw"},
+    {"record", 0, "FILE", OptionKind::OUTPUT_FILE, IN_WINDOW | IN_HEADLESS,
+     "write a recording of the run: every key event, clock\n"
+     "reading and byte of redirected input, at its\n"
+     "machine time",
+     "Writes a recording of the run into _file_ (see *RECORDINGS*): every key event, every "
+     "reading of the clock and every byte of redirected standard input, each at the machine "
+     "time it came, so that *--replay* can play the run again. Cannot be combined with "
+     "*--replay* or *--timedemo*.",
+     "FILE"},
+    {"replay", 0, "FILE", OptionKind::INPUT_FILE, IN_WINDOW | IN_HEADLESS,
+     "play a recording back to the identical game (live\n"
+     "keys are ignored; closing the window ends it)",
+     "Plays a recording back, in the window or headless, to the identical game: the same "
+     "screenshots and the same *--wav* file, however the recorded run was paced. The keyboard "
+     "and the keys of a script are ignored (the script's screenshots are taken); closing the "
+     "window ends the replay early. The run ends where the recorded one ended (*--max-seconds* "
+     "can end it earlier). A replay that leaves its recording stops with a message on standard "
+     "error and exit status 1.",
+     "FILE"},
+    {"timedemo", 0, "FILE", OptionKind::INPUT_FILE, IN_TIMEDEMO,
+     "replay a recording headless as fast as possible and\n"
+     "print frames, machine and wall seconds, their ratio\n"
+     "and the hashes of the final picture and the sound",
+     "Replays a recording headless as fast as the processor allows and prints one line on "
+     "standard output, for example\n\n"
+     "    frames 1218 machine 17.400 s wall 0.092 s ratio 189.3 picture c1d7baafb48eaa6d sound "
+     "9fc01bb6452cf8e2\n\n"
+     "the retraces shown, the seconds of machine time and of wall time, their ratio, and the "
+     "hashes of the final picture and of the sound as a recording's exit line gives them. No "
+     "WAV file is written unless *--wav* asks for one; the sound is computed all the same, for "
+     "its hash. A timedemo stopped by a signal prints no figures and exits with status 1.",
+     "FILE"},
+    {"help", 'h', "", OptionKind::ACTION, IN_ALL_MODES, "show this text and exit",
+     "Prints the usage and exits. It ends the command line: what follows it is not looked at.", ""},
+    {"version", 0, "", OptionKind::ACTION, IN_ALL_MODES, "show the version and exit",
+     "Prints the version and exits. It ends the command line: what follows it is not looked at.",
+     ""},
+};
+
+// getopt_long's code for the long option OPTIONS[i]: LONG_OPTION_CODE + i, past every letter.
+constexpr int LONG_OPTION_CODE = 256;
 
 bool allDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -30,18 +141,144 @@ std::optional<int> wholeNumber(std::string_view text, int low, int high) {
   return value;
 }
 
-// A number of seconds: digits, optionally a point and more digits.
-std::optional<double> seconds(std::string_view text) {
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  if (!allDigits(whole)) return std::nullopt;
-  if (point != std::string_view::npos && !allDigits(text.substr(point + 1))) return std::nullopt;
-  double value = std::strtod(std::string(text).c_str(), nullptr);
-  if (!(value > 0) || value > MAX_MAX_SECONDS) return std::nullopt;
-  return value;
+std::string dashed(const OptionSpec& spec) {
+  return "--" + std::string(spec.name);
+}
+
+std::string_view modeName(RunMode mode) {
+  switch (mode) {
+    case RunMode::WINDOW:
+      return "in the window";
+    case RunMode::HEADLESS:
+      return "with --headless";
+    case RunMode::TIMEDEMO:
+      return "with --timedemo";
+  }
+  return "";
+}
+
+uint8_t modeBit(RunMode mode) {
+  switch (mode) {
+    case RunMode::WINDOW:
+      return IN_WINDOW;
+    case RunMode::HEADLESS:
+      return IN_HEADLESS;
+    case RunMode::TIMEDEMO:
+      return IN_TIMEDEMO;
+  }
+  return 0;
+}
+
+// Where an option works, for the message that refuses it elsewhere.
+std::string whereItWorks(uint8_t modes) {
+  std::vector<std::string> places;
+  if (modes & IN_WINDOW) places.push_back("in the window");
+  if (modes & IN_HEADLESS) places.push_back("with --headless");
+  if (modes & IN_TIMEDEMO) places.push_back("with --timedemo");
+  std::string text;
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
+    text += places[i];
+  }
+  return text;
+}
+
+// Stores an option's value; returns an error message, empty when the value is good.
+std::string apply(Options& o, const OptionSpec& spec, const std::string& v) {
+  const std::string_view name = spec.name;
+  const std::string shown = quoted(v);
+  if (name == "headless") {
+    if (o.mode == RunMode::WINDOW) o.mode = RunMode::HEADLESS;
+  } else if (name == "script") {
+    o.scriptPath = v;
+  } else if (name == "clock") {
+    o.clock = parseTimeOfDay(v);
+    if (!o.clock) return "--clock: " + shown + " is not a time of day HH:MM:SS[.cc]";
+  } else if (name == "speed") {
+    std::optional<int> n = parseSpeedPercent(v);
+    if (!n) return "--speed: " + shown + " is not a whole percentage from 10 to 1000";
+    o.speedPercent = *n;
+    o.speedGiven = true;
+  } else if (name == "max-seconds") {
+    std::optional<uint64_t> ns = parseMachineSeconds(v);
+    if (!ns || *ns == 0 || *ns > MAX_RUN_NS) {
+      return "--max-seconds: " + shown + " is not a number of seconds above 0";
+    }
+    o.maxMachineNs = *ns;
+    o.maxSecondsGiven = true;
+  } else if (name == "wav") {
+    o.wavPath = v;
+  } else if (name == "fullscreen") {
+    o.fullscreen = true;
+  } else if (name == "scale") {
+    std::optional<int> n = wholeNumber(v, 1, MAX_SCALE);
+    if (!n) return "--scale: " + shown + " is not a whole number from 1 to 16";
+    o.scale = *n;
+  } else if (name == "mute") {
+    o.mute = true;
+  } else if (name == "printer") {
+    o.printerPath = v;
+  } else if (name == "record") {
+    o.recordPath = v;
+  } else if (name == "replay") {
+    o.replayPath = v;
+  } else if (name == "timedemo") {
+    o.replayPath = v;
+    o.mode = RunMode::TIMEDEMO;
+  } else if (name == "speaker") {
+    o.speakerGiven = true;
+    if (v == "filtered") {
+      o.speaker = SpeakerResponse::SMALL_SPEAKER;
+    } else if (v == "raw") {
+      o.speaker = SpeakerResponse::RAW;
+    } else {
+      return "--speaker: " + shown + " is neither 'filtered' nor 'raw'";
+    }
+  } else if (name == "help") {
+    o.help = true;
+  } else if (name == "version") {
+    o.version = true;
+  }
+  return {};
+}
+
+struct Given {
+  const OptionSpec* spec;
+  std::string value;
+};
+
+// The long option an argument names, for the messages getopt_long leaves to us.
+std::string optionWord(const std::string& argument) {
+  return argument.substr(0, argument.find('='));
+}
+
+// Why getopt_long refused an argument: it names no option, names several, or gives a value to
+// an option that takes none.
+std::string unknownOption(const std::string& argument, int shortOption) {
+  if (!argument.starts_with("--")) {
+    return "unknown option " + quoted(std::string("-") + static_cast<char>(shortOption));
+  }
+  const std::string word = optionWord(argument);
+  std::vector<const OptionSpec*> matches;
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.name == std::string_view(word).substr(2)) {
+      matches = {&spec};
+      break;
+    }
+    if (spec.name.starts_with(std::string_view(word).substr(2))) matches.push_back(&spec);
+  }
+  if (matches.empty() || word.size() == 2) return "unknown option " + quoted(word);
+  if (matches.size() == 1) return dashed(*matches[0]) + " takes no value";
+  std::string names;
+  for (const OptionSpec* spec : matches) names += (names.empty() ? "" : ", ") + dashed(*spec);
+  return "option " + quoted(word) + " is ambiguous: it could be " + names;
 }
 
 }  // namespace
+
+std::span<const OptionSpec> optionTable() {
+  return OPTIONS;
+}
 
 std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text) {
   size_t first = text.find(':');
@@ -78,167 +315,286 @@ std::string formatTimeOfDay(const console::TimeOfDay& time) {
   return text;
 }
 
-namespace {
-
-struct OptionName {
-  std::string_view name;
-  bool takesValue;
-};
-
-constexpr OptionName kOptions[] = {
-    {"--headless", false},   {"--script", true},  {"--clock", true},       {"--speed", true},
-    {"--max-seconds", true}, {"--wav", true},     {"--fullscreen", false}, {"--scale", true},
-    {"--mute", false},       {"--printer", true}, {"--speaker", true},     {"--help", false},
-    {"--version", false},    {"--record", true},  {"--replay", true},      {"--timedemo", true},
-};
-
-// Stores the option's value; returns an error message, empty when the value is good.
-std::string apply(Options& o, std::string_view name, const std::string& v) {
-  if (name == "--headless") {
-    o.headless = true;
-  } else if (name == "--script") {
-    o.scriptPath = v;
-  } else if (name == "--clock") {
-    o.clock = parseTimeOfDay(v);
-    if (!o.clock) return "--clock: '" + v + "' is not a time of day HH:MM:SS[.cc]";
-  } else if (name == "--speed") {
-    auto n = wholeNumber(v, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);
-    if (!n) return "--speed: '" + v + "' is not a whole percentage from 10 to 1000";
-    o.speedPercent = *n;
-    o.speedGiven = true;
-  } else if (name == "--max-seconds") {
-    auto n = seconds(v);
-    if (!n) return "--max-seconds: '" + v + "' is not a number of seconds above 0";
-    o.maxSeconds = *n;
-    o.maxSecondsGiven = true;
-  } else if (name == "--wav") {
-    o.wavPath = v;
-  } else if (name == "--fullscreen") {
-    o.fullscreen = true;
-  } else if (name == "--scale") {
-    auto n = wholeNumber(v, 1, MAX_SCALE);
-    if (!n) return "--scale: '" + v + "' is not a whole number from 1 to 16";
-    o.scale = *n;
-  } else if (name == "--mute") {
-    o.mute = true;
-  } else if (name == "--printer") {
-    o.printerPath = v;
-  } else if (name == "--record") {
-    o.recordPath = v;
-  } else if (name == "--replay") {
-    o.replayPath = v;
-  } else if (name == "--timedemo") {
-    o.timedemoPath = v;
-  } else if (name == "--speaker") {
-    o.speakerGiven = true;
-    if (v == "filtered") {
-      o.speaker = SpeakerResponse::SMALL_SPEAKER;
-    } else if (v == "raw") {
-      o.speaker = SpeakerResponse::RAW;
-    } else {
-      return "--speaker: '" + v + "' is neither 'filtered' nor 'raw'";
-    }
-  } else if (name == "--help") {
-    o.help = true;
-  } else if (name == "--version") {
-    o.version = true;
-  }
-  return {};
+std::optional<int> parseSpeedPercent(std::string_view text) {
+  return wholeNumber(text, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);
 }
-
-const OptionName* findOption(std::string_view name) {
-  for (const OptionName& option : kOptions) {
-    if (option.name == name) return &option;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    std::string name = argument;
-    std::optional<std::string> value;
-    if (size_t equals = argument.find('=');
-        argument.starts_with("--") && equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
+  // getopt_long takes a C argument vector; it may permute it, so it gets copies.
+  std::vector<std::string> words;
+  words.emplace_back("zept");
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  std::vector<option> longOptions;
+  std::string shortOptions = "+:";  // stop at the first argument that is no option
+  for (const OptionSpec& spec : OPTIONS) {
+    const int hasValue = spec.valueName.empty() ? no_argument : required_argument;
+    // Each its own code, so that a prefix of several names is ambiguous.
+    const int code = LONG_OPTION_CODE + static_cast<int>(&spec - OPTIONS);
+    longOptions.push_back({spec.name.data(), hasValue, nullptr, code});
+    if (spec.shortName != 0) {
+      shortOptions.push_back(spec.shortName);
+      if (hasValue == required_argument) shortOptions.push_back(':');
     }
-    const OptionName* option = findOption(name);
-    if (!option) {
-      parsed.error = argument.starts_with("-") ? "unknown option '" + name + "'"
-                                               : "unexpected argument '" + argument + "'";
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<Given> given;
+  opterr = 0;
+  optind = 0;  // a fresh scan, however often this is called
+  const int argc = static_cast<int>(words.size());
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+    if (c == -1) break;
+    const std::string argument = argv[static_cast<size_t>(optind) - 1];
+    const OptionSpec* spec = nullptr;
+    if (c >= LONG_OPTION_CODE) {
+      spec = &OPTIONS[c - LONG_OPTION_CODE];
+    } else if (c != '?' && c != ':') {
+      for (const OptionSpec& s : OPTIONS) {
+        if (s.shortName == c) spec = &s;
+      }
+    }
+    if (c == ':') {
+      parsed.error = optionWord(argument) + " needs a value";
       return parsed;
     }
-    if (option->takesValue) {
-      if (!value) {
-        if (i + 1 == arguments.size()) {
-          parsed.error = name + " needs a value";
+    if (!spec) {
+      parsed.error = unknownOption(argument, optopt);
+      return parsed;
+    }
+    given.push_back({spec, optarg ? std::string(optarg) : std::string()});
+    if (spec->kind == OptionKind::ACTION) break;  // what follows is not looked at
+  }
+  if (given.empty() || given.back().spec->kind != OptionKind::ACTION) {
+    if (optind < argc) {
+      parsed.error = "unexpected argument " + quoted(words[static_cast<size_t>(optind)]);
+      return parsed;
+    }
+  }
+
+  Options& o = parsed.options;
+  for (size_t i = 0; i < given.size(); ++i) {
+    const OptionSpec& spec = *given[i].spec;
+    if (!spec.valueName.empty() && given[i].value.empty()) {
+      parsed.error = dashed(spec) + " needs a value, and it is empty";
+      return parsed;
+    }
+    if (spec.kind == OptionKind::OUTPUT_FILE) {
+      for (size_t j = 0; j < i; ++j) {
+        if (given[j].spec == &spec) {
+          parsed.error = dashed(spec) + " is given twice: a run writes one such file";
           return parsed;
         }
-        value = arguments[++i];
       }
-    } else if (value) {
-      parsed.error = name + " takes no value";
+    }
+    parsed.error = apply(o, spec, given[i].value);
+    if (!parsed.error.empty()) return parsed;
+    if (spec.kind == OptionKind::ACTION) return parsed;
+  }
+
+  bool replay = false;
+  for (const Given& g : given) {
+    if (g.spec->name == "replay") replay = true;
+  }
+  if (replay && o.timedemo()) {
+    parsed.error = "--replay and --timedemo cannot be used together";
+    return parsed;
+  }
+  if (!o.recordPath.empty() && !o.replayPath.empty()) {
+    parsed.error = "--record cannot be used with --replay or --timedemo";
+    return parsed;
+  }
+  if (!o.replayPath.empty() && o.clock) {
+    parsed.error = "--clock has no effect on a replay: the recording holds every clock reading";
+    return parsed;
+  }
+  for (const Given& g : given) {
+    if (!(g.spec->modes & modeBit(o.mode))) {
+      parsed.error = dashed(*g.spec) + " does nothing " + std::string(modeName(o.mode)) +
+                     ": it works only " + whereItWorks(g.spec->modes);
       return parsed;
     }
-    parsed.error = apply(parsed.options, name, value.value_or(""));
-    if (!parsed.error.empty()) return parsed;
-    if (parsed.options.help || parsed.options.version) return parsed;
   }
-  const Options& o = parsed.options;
-  if (!o.recordPath.empty() && (!o.replayPath.empty() || !o.timedemoPath.empty())) {
-    parsed.error = "--record cannot be used with --replay or --timedemo";
-  } else if (!o.replayPath.empty() && !o.timedemoPath.empty()) {
-    parsed.error = "--replay and --timedemo cannot be used together";
-  } else if ((!o.replayPath.empty() || !o.timedemoPath.empty()) && o.clock) {
-    parsed.error = "--clock has no effect on a replay: the recording holds every clock reading";
+  if (!o.maxSecondsGiven) {
+    // A replay ends where its recording ends, the window when the player ends it.
+    o.maxMachineNs =
+        o.mode == RunMode::HEADLESS && o.replayPath.empty() ? HEADLESS_DEFAULT_RUN_NS : MAX_RUN_NS;
   }
   return parsed;
 }
 
+namespace {
+
+// "--name VALUE", or "--name" for a flag.
+std::string withValue(const OptionSpec& spec) {
+  std::string text = dashed(spec);
+  if (!spec.valueName.empty()) text += " " + std::string(spec.valueName);
+  return text;
+}
+
+}  // namespace
+
 std::string usageText() {
-  return R"(Usage: zept [OPTION]...
-A ball-and-paddle game on an emulated PC-class console.
-
-  --headless            no window and no sound device: machine time only, keys from
-                        the script; ends after --max-seconds of machine time
-  --script FILE         timed key presses and screenshots (see zept(6))
-  --clock HH:MM:SS[.cc] time of day at start (headless default 12:00:00.00)
-  --speed PERCENT       pace of the emulated machine, 10 to 1000 (default 100)
-  --max-seconds N       headless: machine seconds before the program ends (default 600)
-  --wav FILE            write everything the speaker plays (16-bit mono, 48000 Hz)
-  --fullscreen          start in fullscreen (Alt+Enter switches)
-  --scale N             window at N times 320x240 (default: fit the desktop)
-  --mute                no sound from the audio device
-  --printer FILE        where printer echo (Ctrl+PrtSc) writes (default: discarded)
-  --speaker filtered|raw  small-speaker response (default) or the plain square wave
-  --record FILE         write a recording of the run: every key event, clock reading
-                        and byte of redirected input, at its machine time
-  --replay FILE         play a recording back to the identical game (live keys are
-                        ignored; closing the window ends the replay)
-  --timedemo FILE       replay a recording headless as fast as possible and print
-                        frames, machine and wall seconds, their ratio and the hashes
-                        of the final picture and of the sound
-  --help                show this text and exit
-  --version             show the version and exit
-
+  constexpr size_t HELP_COLUMN = 24;
+  std::string text =
+      "Usage: zept [OPTION]...\n"
+      "A ball-and-paddle game on an emulated PC-class console.\n\n";
+  for (const OptionSpec& spec : OPTIONS) {
+    std::string left = "  ";
+    if (spec.shortName != 0) left += std::string("-") + spec.shortName + ", ";
+    left += withValue(spec);
+    std::string_view help = spec.help;
+    bool first = true;
+    while (!help.empty() || first) {
+      const size_t end = help.find('\n');
+      const std::string_view line = help.substr(0, end);
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+      if (first) {
+        text += left;
+        if (left.size() + 1 >= HELP_COLUMN) {
+          text += "\n" + std::string(HELP_COLUMN, ' ');
+        } else {
+          text += std::string(HELP_COLUMN - left.size(), ' ');
+        }
+        first = false;
+      } else {
+        text += std::string(HELP_COLUMN, ' ');
+      }
+      text += std::string(line) + "\n";
+    }
+  }
+  text += R"(
 Keys: F4/F5 move the paddle, F1 opens the play-again prompt, F2, F3, F6-F10,
-cursor up and cursor left quit, q or Q during play quits, Ctrl+NumLock pauses,
-Ctrl+PrtSc switches printer echo, Alt+Enter switches fullscreen, Ctrl+Alt+S
-saves a screenshot in the pictures folder.
+keypad 8 and keypad 4 (cursor up and cursor left of the keypad, NumLock off)
+quit, q or Q during play quits, Ctrl+NumLock pauses, Ctrl+PrtSc switches
+printer echo, Alt+Enter switches fullscreen, Ctrl+Alt+S saves a screenshot in
+the pictures folder. The separate arrow keys do nothing in play.
 
 Exit status: 0 when the program ran and ended; 1 when it could not start (no
 display, an output file that cannot be created) or lost output on the way (a
-screenshot, the WAV file or the recording could not be written) or when a
-replay left its recording; 2 for a bad command line, script or recording.
+screenshot, the WAV file, the printer file, the recording or standard output
+could not be written) or when a replay left its recording; 2 for a bad command
+line, script or recording.
 )";
+  return text;
 }
 
 std::string versionText() {
   return std::string("zept ") + ZEPT_VERSION + "\n";
+}
+
+namespace {
+
+// Plain text as groff: dashes and backslashes escaped, *bold* and _italic_ marked, a paragraph
+// indented four spaces an example.
+std::string groff(std::string_view text) {
+  std::string out;
+  bool bold = false, italic = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-') {
+      out += "\\-";
+    } else if (c == '*') {
+      out += bold ? "\\fR" : "\\fB";
+      bold = !bold;
+    } else if (c == '_' && (italic || i + 1 < text.size())) {
+      out += italic ? "\\fR" : "\\fI";
+      italic = !italic;
+    } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == '(') {
+      out += c;  // a groff special character, as written
+    } else if (c == '\\') {
+      out += "\\e";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string manualParagraphs(std::string_view text) {
+  std::string out;
+  bool first = true;
+  while (!text.empty()) {
+    const size_t end = text.find("\n\n");
+    std::string_view paragraph = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
+    if (paragraph.starts_with("    ")) {
+      out += ".IP\n.EX\n" + groff(paragraph.substr(4)) + "\n.EE\n";
+    } else {
+      out += (first ? "" : ".IP\n") + groff(paragraph) + "\n";
+    }
+    first = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string manualOptionList() {
+  std::string out;
+  for (const OptionSpec& spec : OPTIONS) {
+    out += ".TP\n";
+    std::string names = "\\-\\-" + groff(spec.name);
+    if (spec.shortName != 0) names = std::string("\\-") + spec.shortName + ", " + names;
+    if (spec.valueName.empty()) {
+      out += ".B " + names + "\n";
+    } else {
+      out += ".BI \"" + names + " \" \"" + groff(spec.valueName) + "\"\n";
+    }
+    out += manualParagraphs(spec.manual);
+  }
+  return out;
+}
+
+std::string manualSynopsis() {
+  std::string out;
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.kind == OptionKind::ACTION || spec.name == "timedemo") continue;
+    out += ".OP \\-\\-" + groff(spec.name);
+    if (!spec.valueName.empty()) out += " " + groff(spec.valueName);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string bashCompletion() {
+  std::string words, withValues, fileOptions, choices;
+  for (const OptionSpec& spec : OPTIONS) {
+    words += (words.empty() ? "" : " ") + dashed(spec);
+    if (spec.shortName != 0) words += std::string(" -") + spec.shortName;
+    if (spec.valueName.empty()) continue;
+    if (spec.completion == "FILE") {
+      fileOptions += (fileOptions.empty() ? "" : "|") + dashed(spec);
+    } else if (!spec.completion.empty()) {
+      std::string list(spec.completion);
+      for (char& c : list) {
+        if (c == '|') c = ' ';
+      }
+      choices += "    " + dashed(spec) + ") COMPREPLY=($(compgen -W \"" + list +
+                 "\" -- \"$cur\")); return ;;\n";
+    } else {
+      withValues += (withValues.empty() ? "" : "|") + dashed(spec);
+    }
+  }
+  return "# bash completion for zept, made from its option table\n"
+         "_zept() {\n"
+         "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+         "  case \"$prev\" in\n" +
+         (fileOptions.empty()
+              ? std::string()
+              : "    " + fileOptions + ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n") +
+         choices + (withValues.empty() ? std::string() : "    " + withValues + ") return ;;\n") +
+         "  esac\n"
+         "  COMPREPLY=($(compgen -W \"" +
+         words +
+         "\" -- \"$cur\"))\n"
+         "}\n"
+         "complete -o filenames -F _zept zept\n";
 }
 
 }  // namespace zept::host

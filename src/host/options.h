@@ -1,7 +1,16 @@
-// The command line of zept: parsing it into Options, and the texts of --help and --version.
+// The command line of zept: one table of every option (OPTION_TABLE), from which the parser,
+// --help's text, the manual page's option list and the shell completion all come.
+//
+// An option takes its value as the next argument or after '=' (--speed 50, --speed=50); a
+// long option may be shortened to any prefix that names only it. An empty value is refused.
+// A setting given twice: the last one wins; an output file given twice is refused. An option
+// that does nothing in the chosen mode (the window, --headless or --timedemo) is refused with
+// its reason. --help (-h) and --version end the parse: what follows them is not looked at.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +21,25 @@ namespace zept::host {
 
 enum class SpeakerResponse { SMALL_SPEAKER, RAW };
 
+// Where a run plays: the mode its options choose.
+enum class RunMode : uint8_t { WINDOW, HEADLESS, TIMEDEMO };
+
 inline constexpr int MIN_SPEED_PERCENT = 10;
 inline constexpr int MAX_SPEED_PERCENT = 1000;
 inline constexpr int MAX_SCALE = 16;
-inline constexpr double MAX_MAX_SECONDS = 1e9;  // keeps machine nanoseconds far from overflow
+// The longest run: keeps machine nanoseconds far from overflow.
+inline constexpr uint64_t MAX_RUN_NS = 1'000'000'000ull * 1'000'000'000ull;
+// --max-seconds without the option: the headless run's limit; the window has none.
+inline constexpr uint64_t HEADLESS_DEFAULT_RUN_NS = 600'000'000'000ull;
+// The headless time of day at start, without --clock.
+inline constexpr console::TimeOfDay HEADLESS_DEFAULT_CLOCK{12, 0, 0, 0};
 
 struct Options {
-  bool headless = false;
+  RunMode mode = RunMode::WINDOW;           // --headless, --timedemo
   std::string scriptPath;                   // --script FILE
-  std::optional<console::TimeOfDay> clock;  // --clock HH:MM:SS[.cc]; headless default 12:00:00.00
+  std::optional<console::TimeOfDay> clock;  // --clock HH:MM:SS[.cc]
   int speedPercent = 100;                   // --speed PERCENT, 10..1000
-  double maxSeconds = 600;                  // --max-seconds N (headless)
+  uint64_t maxMachineNs = MAX_RUN_NS;       // --max-seconds N; MAX_RUN_NS: no limit
   std::string wavPath;                      // --wav FILE
   bool fullscreen = false;                  // --fullscreen
   int scale = 0;                            // --scale N: window at N x 320x240 (0: fit the desktop)
@@ -30,23 +47,57 @@ struct Options {
   std::string printerPath;                  // --printer FILE
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;  // --speaker filtered|raw
   std::string recordPath;                                    // --record FILE
-  std::string replayPath;                                    // --replay FILE
-  std::string timedemoPath;  // --timedemo FILE: a headless replay as fast as it goes
+  std::string replayPath;                                    // --replay FILE, or --timedemo FILE
   // Given on the command line rather than left at their defaults (a replay takes them from
   // the recording).
   bool speedGiven = false, maxSecondsGiven = false, speakerGiven = false;
-  bool help = false;     // --help
+  bool help = false;     // --help, -h
   bool version = false;  // --version
+
+  bool headless() const { return mode != RunMode::WINDOW; }
+  bool timedemo() const { return mode == RunMode::TIMEDEMO; }
 };
+
+// The modes in which an option does something.
+enum ModeSet : uint8_t {
+  IN_WINDOW = 1 << 0,
+  IN_HEADLESS = 1 << 1,
+  IN_TIMEDEMO = 1 << 2,
+  IN_ALL_MODES = IN_WINDOW | IN_HEADLESS | IN_TIMEDEMO,
+};
+
+enum class OptionKind : uint8_t {
+  FLAG,         // no value
+  SETTING,      // a value; given twice, the last one wins
+  INPUT_FILE,   // a file that is read; given twice, the last one wins
+  OUTPUT_FILE,  // a file that is written; given twice, refused
+  ACTION,       // --help, --version: ends the parse
+};
+
+struct OptionSpec {
+  std::string_view name;       // without its dashes: "speed"
+  char shortName;              // a one-letter form ('h'), or 0
+  std::string_view valueName;  // the value's name in the usage ("PERCENT"); "" for none
+  OptionKind kind;
+  uint8_t modes;  // ModeSet: where the option does something
+  // --help's description: lines of at most 54 characters, separated by '\n'.
+  std::string_view help;
+  // The manual page's paragraph: plain text; *bold* and _italic_ mark options and values.
+  std::string_view manual;
+  // What the value may be, for the shell's completion: "FILE", "DIR", or words separated by
+  // '|' ("filtered|raw"); "" for anything.
+  std::string_view completion;
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionSpec> optionTable();
 
 struct ParsedOptions {
   Options options;
   std::string error;  // empty when the command line is valid
 };
 
-// arguments: the command line without the program name. Options take their value as the next
-// argument or after '=' (--speed 50, --speed=50). --help and --version end the parse: what
-// follows them is not looked at.
+// arguments: the command line without the program name.
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 
 // A time of day as --clock takes it: HH:MM:SS or HH:MM:SS.cc (one or two digits of hours, one
@@ -54,10 +105,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text);
 // HH:MM:SS.cc, always with two digits each.
 std::string formatTimeOfDay(const console::TimeOfDay& time);
+// A speed as --speed takes it: a whole percentage from 10 to 1000.
+std::optional<int> parseSpeedPercent(std::string_view text);
 
 // The usage text that --help prints.
 std::string usageText();
 // The line that --version prints.
 std::string versionText();
+
+// The manual page's option list (groff, the man macros), one .TP entry per option.
+std::string manualOptionList();
+// The manual page's synopsis lines (.OP entries of the main form).
+std::string manualSynopsis();
+// A bash completion script for zept.
+std::string bashCompletion();
 
 }  // namespace zept::host

@@ -5,23 +5,17 @@
 
 namespace zept::host {
 
-std::unique_ptr<Recorder> Recorder::create(console::MachinePort& real, const std::string& path,
-                                           RecordingHeader header, std::string& error) {
+std::unique_ptr<Recorder> Recorder::create(const std::string& path, const RecordingHeader& header,
+                                           std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     error = "cannot create recording " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  header.inputIsConsole = real.inputIsConsole();
-  header.outputIsConsole = real.outputIsConsole();
-  header.clock = real.timeOfDay(0);
   const std::string line = formatRecordingHeader(header);
   std::fwrite(line.data(), 1, line.size(), file);
-  return std::unique_ptr<Recorder>(new Recorder(real, file, path));
+  return std::unique_ptr<Recorder>(new Recorder(file, path));
 }
-
-Recorder::Recorder(console::MachinePort& real, std::FILE* file, std::string path)
-    : HostWrapper(real), file_(file), path_(std::move(path)) {}
 
 Recorder::~Recorder() {
   if (file_) std::fclose(file_);
@@ -31,59 +25,44 @@ void Recorder::write(const RecordedEvent& event) {
   if (!file_) return;
   const std::string line = formatRecordedEvent(event);
   std::fwrite(line.data(), 1, line.size(), file_);
+  unflushed_ = true;
 }
 
-console::TimeOfDay Recorder::timeOfDay(uint64_t machineNs) {
+void Recorder::key(uint64_t pumpNs, const console::KeyEvent& key) {
+  RecordedEvent event;
+  event.kind = RecordedEvent::Kind::KEY;
+  event.machineNs = pumpNs;
+  event.key = key;
+  write(event);
+}
+
+void Recorder::clock(uint64_t machineNs, const console::TimeOfDay& clock) {
   RecordedEvent event;
   event.kind = RecordedEvent::Kind::CLOCK;
   event.machineNs = machineNs;
-  event.clock = real_.timeOfDay(machineNs);
+  event.clock = clock;
   write(event);
-  return event.clock;
 }
 
-bool Recorder::pump(uint64_t machineNs, console::KeySink& keys,
-                    const console::DisplayMemory& memory) {
-  keys_ = &keys;
-  pollNs_ = machineNs;
-  for (const console::KeyEvent& event : held_) deliver(event);
-  held_.clear();
-  const bool goOn = real_.pump(machineNs, sink_, memory);
-  keys_ = nullptr;
-  if (!goOn) {
-    RecordedEvent end;
-    end.kind = RecordedEvent::Kind::END;
-    end.machineNs = machineNs;
-    write(end);
-  }
-  if (file_) std::fflush(file_);
-  return goOn;
-}
-
-void Recorder::keyEvent(const console::KeyEvent& event) {
-  if (keys_) {
-    deliver(event);
-  } else {
-    held_.push_back(event);
-  }
-}
-
-void Recorder::deliver(const console::KeyEvent& event) {
-  RecordedEvent recorded;
-  recorded.kind = RecordedEvent::Kind::KEY;
-  recorded.machineNs = pollNs_;
-  recorded.key = event;
-  write(recorded);
-  keys_->keyEvent(event);
-}
-
-int Recorder::readInputByte() {
+void Recorder::input(uint64_t machineNs, int byte) {
   RecordedEvent event;
   event.kind = RecordedEvent::Kind::INPUT;
-  event.machineNs = machine_ ? machine_->nowNs() : 0;
-  event.inputByte = real_.readInputByte();
+  event.machineNs = machineNs;
+  event.inputByte = byte;
   write(event);
-  return event.inputByte;
+}
+
+void Recorder::end(uint64_t pumpNs) {
+  RecordedEvent event;
+  event.kind = RecordedEvent::Kind::END;
+  event.machineNs = pumpNs;
+  write(event);
+}
+
+void Recorder::flush() {
+  if (!file_ || !unflushed_) return;
+  std::fflush(file_);
+  unflushed_ = false;
 }
 
 bool Recorder::finish(const RunSummary& summary, uint64_t machineNs, std::string& error) {

@@ -1,19 +1,17 @@
 #include "host/recording.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "console/machine.h"
+#include "host/input_file.h"
 #include "host/script.h"
 #include "host/virtual_keyboard.h"
 
 namespace zept::host {
 namespace {
 
-constexpr std::string_view kMagic = "zept-recording";
+constexpr std::string_view MAGIC = "zept-recording";
 
 struct ParseError {
   std::string message;
@@ -76,43 +74,43 @@ std::string_view expectField(const std::vector<std::string_view>& words, size_t 
   }
   std::optional<std::string_view> value = valueOf(words[i], name);
   if (!value) {
-    throw ParseError{"expected " + std::string(name) + "=... instead of '" + std::string(words[i]) +
-                     "'"};
+    throw ParseError{"expected " + std::string(name) + "=... instead of " + quoted(words[i])};
   }
   return *value;
 }
 
 void expectEnd(const std::vector<std::string_view>& words, size_t i) {
-  if (i < words.size()) throw ParseError{"unexpected '" + std::string(words[i]) + "'"};
+  if (i < words.size()) throw ParseError{"unexpected " + quoted(words[i])};
 }
 
 RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
-  if (words[0] != kMagic) {
+  if (words[0] != MAGIC) {
     throw ParseError{"not a zept recording (its first line must start with 'zept-recording')"};
   }
   if (words.size() < 2) throw ParseError{"the header needs the format version"};
   if (words[1] != std::to_string(RECORDING_FORMAT_VERSION)) {
-    throw ParseError{"recording format version '" + std::string(words[1]) +
-                     "' is not known (this zept reads version " +
+    throw ParseError{"recording format version " + quoted(words[1]) +
+                     " is not known (this zept reads version " +
                      std::to_string(RECORDING_FORMAT_VERSION) + ")"};
   }
   RecordingHeader header;
   bool seen[5] = {};
-  constexpr std::string_view kNames[5] = {"speed", "speaker", "clock", "input", "output"};
+  constexpr std::string_view HEADER_FIELDS[5] = {"speed", "speaker", "clock", "input", "output"};
   for (size_t i = 2; i < words.size(); ++i) {
     size_t which = 0;
     std::optional<std::string_view> value;
-    for (; which < 5 && !value; ++which) value = valueOf(words[i], kNames[which]);
-    if (!value) throw ParseError{"unknown header field '" + std::string(words[i]) + "'"};
+    for (; which < 5 && !value; ++which) value = valueOf(words[i], HEADER_FIELDS[which]);
+    if (!value) throw ParseError{"unknown header field " + quoted(words[i])};
     --which;
-    if (seen[which]) throw ParseError{"header field " + std::string(kNames[which]) + " twice"};
+    if (seen[which])
+      throw ParseError{"header field " + std::string(HEADER_FIELDS[which]) + " twice"};
     seen[which] = true;
     const std::string v(*value);
     switch (which) {
       case 0: {
-        ParsedOptions parsed = parseOptions({"--speed", v});
-        if (!parsed.error.empty()) throw ParseError{"speed=" + v + ": not a speed 10 to 1000"};
-        header.speedPercent = parsed.options.speedPercent;
+        std::optional<int> speed = parseSpeedPercent(v);
+        if (!speed) throw ParseError{"speed=" + quoted(v) + ": not a speed 10 to 1000"};
+        header.speedPercent = *speed;
         break;
       }
       case 1:
@@ -121,18 +119,18 @@ RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
         } else if (v == "raw") {
           header.speaker = SpeakerResponse::RAW;
         } else {
-          throw ParseError{"speaker=" + v + ": neither filtered nor raw"};
+          throw ParseError{"speaker=" + quoted(v) + ": neither filtered nor raw"};
         }
         break;
       case 2: {
         std::optional<console::TimeOfDay> clock = parseTimeOfDay(v);
-        if (!clock) throw ParseError{"clock=" + v + ": not a time of day HH:MM:SS.cc"};
+        if (!clock) throw ParseError{"clock=" + quoted(v) + ": not a time of day HH:MM:SS.cc"};
         header.clock = *clock;
         break;
       }
       default: {
         if (v != "console" && v != "redirected") {
-          throw ParseError{std::string(kNames[which]) + "=" + v +
+          throw ParseError{std::string(HEADER_FIELDS[which]) + "=" + quoted(v) +
                            ": neither console nor redirected"};
         }
         (which == 3 ? header.inputIsConsole : header.outputIsConsole) = v == "console";
@@ -142,7 +140,7 @@ RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
   }
   for (size_t which = 0; which < 5; ++which) {
     if (!seen[which]) {
-      throw ParseError{"the header lacks its " + std::string(kNames[which]) + "= field"};
+      throw ParseError{"the header lacks its " + std::string(HEADER_FIELDS[which]) + "= field"};
     }
   }
   return header;
@@ -158,7 +156,7 @@ console::KeyEvent parseKey(const std::vector<std::string_view>& words, bool rele
     bool e0 = scan->size() == 4 && (scan->starts_with("E0") || scan->starts_with("e0"));
     std::optional<uint64_t> code = hexNumber(e0 ? scan->substr(2) : *scan, 2);
     if (!code || *code == 0 || *code > 0x7F) {
-      throw ParseError{"scan=" + std::string(*scan) +
+      throw ParseError{"scan=" + quoted(*scan) +
                        ": not a scan code 01 to 7F in hex, or E0 and one"};
     }
     key.scanCode = static_cast<uint8_t>(*code);
@@ -166,8 +164,8 @@ console::KeyEvent parseKey(const std::vector<std::string_view>& words, bool rele
   } else {
     VirtualKeyboard::Place place;
     if (!VirtualKeyboard::placeOfName(where, place)) {
-      throw ParseError{"'" + std::string(where) +
-                       "' names no single key (a key name without prefixes, or scan=HH)"};
+      throw ParseError{quoted(where) +
+                       " names no single key (a key name without prefixes, or scan=HH)"};
     }
     key.scanCode = place.scanCode;
     key.e0 = place.e0;
@@ -175,12 +173,12 @@ console::KeyEvent parseKey(const std::vector<std::string_view>& words, bool rele
   std::string_view shift = expectField(words, 3, "shift", verb);
   std::optional<uint64_t> bits = hexNumber(shift, 2);
   if (!bits || *bits > 0x7F) {
-    throw ParseError{"shift=" + std::string(shift) + ": not shift bits 00 to 7F in hex"};
+    throw ParseError{"shift=" + quoted(shift) + ": not shift bits 00 to 7F in hex"};
   }
   key.shift = static_cast<uint8_t>(*bits);
   std::string_view character = expectField(words, 4, "char", verb);
   std::optional<uint64_t> code = hexNumber(character, 2);
-  if (!code) throw ParseError{"char=" + std::string(character) + ": not a character 00 to FF"};
+  if (!code) throw ParseError{"char=" + quoted(character) + ": not a character 00 to FF"};
   key.character = static_cast<uint8_t>(*code);
   expectEnd(words, 5);
   return key;
@@ -191,15 +189,14 @@ RunSummary parseSummary(const std::vector<std::string_view>& words) {
   std::string_view frames = expectField(words, 2, "frames", "exit");
   if (frames.empty() || frames.size() > 19 ||
       frames.find_first_not_of("0123456789") != std::string_view::npos) {
-    throw ParseError{"frames=" + std::string(frames) + ": not a count of retraces"};
+    throw ParseError{"frames=" + quoted(frames) + ": not a count of retraces"};
   }
   summary.frames = std::stoull(std::string(frames));
   auto hash = [&](size_t i, std::string_view name) {
     std::string_view text = expectField(words, i, name, "exit");
     std::optional<uint64_t> value = hexNumber(text, 16);
     if (!value) {
-      throw ParseError{std::string(name) + "=" + std::string(text) +
-                       ": not a hash of 16 hex digits"};
+      throw ParseError{std::string(name) + "=" + quoted(text) + ": not a hash of 16 hex digits"};
     }
     return *value;
   };
@@ -213,10 +210,10 @@ RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
   RecordedEvent event;
   std::string_view at = words[0];
   if (!at.starts_with('@')) {
-    throw ParseError{"'" + std::string(at) + "' is not an event's time (@ and machine seconds)"};
+    throw ParseError{quoted(at) + " is not an event's time (@ and machine seconds)"};
   }
   std::optional<uint64_t> ns = parseMachineSeconds(at.substr(1));
-  if (!ns) throw ParseError{"'" + std::string(at) + "' is not a machine time (@12.016000000)"};
+  if (!ns) throw ParseError{quoted(at) + " is not a machine time (@12.016000000)"};
   event.machineNs = *ns;
   if (words.size() < 2) throw ParseError{"an event must follow the time"};
   std::string_view verb = words[1];
@@ -227,7 +224,7 @@ RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
     event.kind = RecordedEvent::Kind::CLOCK;
     if (words.size() < 3) throw ParseError{"clock needs its reading HH:MM:SS.cc"};
     std::optional<console::TimeOfDay> clock = parseTimeOfDay(words[2]);
-    if (!clock) throw ParseError{"'" + std::string(words[2]) + "' is not a time HH:MM:SS.cc"};
+    if (!clock) throw ParseError{quoted(words[2]) + " is not a time HH:MM:SS.cc"};
     event.clock = *clock;
     expectEnd(words, 3);
   } else if (verb == "input") {
@@ -235,7 +232,7 @@ RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
     if (words.size() < 3) throw ParseError{"input needs a byte in hex, or end"};
     if (words[2] != "end") {
       std::optional<uint64_t> byte = hexNumber(words[2], 2);
-      if (!byte) throw ParseError{"'" + std::string(words[2]) + "' is not a byte 00 to FF"};
+      if (!byte) throw ParseError{quoted(words[2]) + " is not a byte 00 to FF"};
       event.inputByte = static_cast<int>(*byte);
     }
     expectEnd(words, 3);
@@ -246,10 +243,25 @@ RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
     event.kind = RecordedEvent::Kind::EXIT;
     event.summary = parseSummary(words);
   } else {
-    throw ParseError{"unknown event '" + std::string(verb) +
-                     "' (press, release, clock, input, end or exit)"};
+    throw ParseError{"unknown event " + quoted(verb) +
+                     " (press, release, clock, input, end or exit)"};
   }
   return event;
+}
+
+// The exit line's frames are the retraces up to its time: a run whose end is not where its
+// frames say cannot be, and replaying it would only waste the time it claims.
+void checkExit(const RecordedEvent& exit) {
+  const uint64_t t = exit.machineNs;
+  uint64_t retraces = t / console::NS_PER_SECOND * console::RETRACE_HZ +
+                      t % console::NS_PER_SECOND * console::RETRACE_HZ / console::NS_PER_SECOND;
+  while (retraces > 0 && console::retraceTimeNs(retraces) > t) --retraces;
+  while (console::retraceTimeNs(retraces + 1) <= t) ++retraces;
+  if (exit.summary.frames != retraces) {
+    throw ParseError{"the exit at " + formatMachineSeconds(t) + " s cannot have " +
+                     std::to_string(exit.summary.frames) + " frames: a run of that length has " +
+                     std::to_string(retraces)};
+  }
 }
 
 }  // namespace
@@ -288,6 +300,7 @@ RecordingParse parseRecording(std::string_view text, std::string_view fileName) 
       if (event.kind == RecordedEvent::Kind::END && ended) throw ParseError{"a second end"};
       ended = ended || event.kind == RecordedEvent::Kind::END;
       exited = event.kind == RecordedEvent::Kind::EXIT;
+      if (exited) checkExit(event);
       previousNs = event.machineNs;
       recording.events.push_back(event);
     }
@@ -308,24 +321,17 @@ RecordingParse parseRecording(std::string_view text, std::string_view fileName) 
 }
 
 RecordingParse loadRecording(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::string contents;
+  if (std::string error = readInputFile(path, "recording", contents); !error.empty()) {
     RecordingParse parsed;
-    parsed.error = "cannot read recording " + path + ": " + std::strerror(errno);
+    parsed.error = std::move(error);
     return parsed;
   }
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) {
-    RecordingParse parsed;
-    parsed.error = "cannot read recording " + path + ": read error";
-    return parsed;
-  }
-  return parseRecording(contents.str(), path);
+  return parseRecording(contents, path);
 }
 
 std::string formatRecordingHeader(const RecordingHeader& header) {
-  std::string line(kMagic);
+  std::string line(MAGIC);
   line.append(" ").append(std::to_string(RECORDING_FORMAT_VERSION));
   line += " speed=" + std::to_string(header.speedPercent);
   line += header.speaker == SpeakerResponse::RAW ? " speaker=raw" : " speaker=filtered";

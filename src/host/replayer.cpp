@@ -1,6 +1,6 @@
 #include "host/replayer.h"
 
-#include "host/options.h"
+#include "host/front_end.h"
 #include "host/script.h"
 
 namespace zept::host {
@@ -17,17 +17,33 @@ std::string summaryText(const RunSummary& s) {
          " sound=" + formatHash(s.soundHash);
 }
 
-bool isPollEvent(const RecordedEvent& event) {
-  return event.kind == Kind::KEY || event.kind == Kind::END;
-}
-
 }  // namespace
 
-Replayer::Replayer(console::MachinePort& real, Recording recording)
-    : HostWrapper(real), recording_(std::move(recording)) {}
+Replayer::Replayer(Recording recording) : recording_(std::move(recording)) {
+  std::vector<TimedKey> keys;
+  for (const RecordedEvent& event : recording_.events) {
+    switch (event.kind) {
+      case Kind::KEY:
+        keys.push_back({event.machineNs, event.key});
+        keyLines_.push_back(&event);
+        break;
+      case Kind::CLOCK:
+      case Kind::INPUT:
+        others_.push_back(&event);
+        break;
+      case Kind::END:
+        end_ = &event;
+        break;
+      case Kind::EXIT:
+        exit_ = &event;
+        break;
+    }
+  }
+  keys_ = TimedKeys(std::move(keys));
+}
 
-const RecordedEvent* Replayer::nextEvent() const {
-  return next_ < recording_.events.size() ? &recording_.events[next_] : nullptr;
+uint64_t Replayer::lengthNs() const {
+  return exit_ ? exit_->machineNs : 0;
 }
 
 std::string Replayer::describe(const RecordedEvent& event) {
@@ -58,89 +74,84 @@ void Replayer::fail(uint64_t machineNs, const std::string& what) {
              seconds(machineNs) + ": " + what;
 }
 
-console::TimeOfDay Replayer::timeOfDay(uint64_t machineNs) {
-  if (comparing()) {
-    const RecordedEvent* event = nextEvent();
-    if (event && event->kind == Kind::CLOCK && event->machineNs == machineNs) {
-      ++next_;
-      return event->clock;
-    }
-    fail(machineNs, "it read the clock where the recording has " +
-                        (event ? describe(*event) : std::string("nothing")));
-  }
-  return real_.timeOfDay(machineNs);
+const RecordedEvent* Replayer::nextOther() const {
+  return nextOther_ < others_.size() ? others_[nextOther_] : nullptr;
 }
 
-int Replayer::readInputByte() {
-  const uint64_t nowNs = machine_ ? machine_->nowNs() : 0;
-  if (comparing()) {
-    const RecordedEvent* event = nextEvent();
-    if (event && event->kind == Kind::INPUT && event->machineNs == nowNs) {
-      ++next_;
-      return event->inputByte;
-    }
-    fail(nowNs, "it read a byte of input where the recording has " +
-                    (event ? describe(*event) : std::string("nothing")));
+bool Replayer::overdue(uint64_t machineNs, std::string_view what) {
+  const RecordedEvent* missed = nullptr;
+  if (keys_.nextNs() < machineNs) missed = keyLines_[keysDelivered_];
+  if (const RecordedEvent* other = nextOther();
+      other && other->machineNs < machineNs && (!missed || other->machineNs < missed->machineNs)) {
+    missed = other;
   }
-  return -1;
+  if (!ended_ && end_ && end_->machineNs < machineNs &&
+      (!missed || end_->machineNs < missed->machineNs)) {
+    missed = end_;
+  }
+  if (!missed) return false;
+  fail(machineNs, std::string(what) + " after " + describe(*missed) + " had not happened");
+  return true;
 }
 
-uint64_t Replayer::advance(uint64_t machineNs) {
-  uint64_t deadline = real_.advance(machineNs);
-  if (!comparing()) return deadline;
-  const auto& events = recording_.events;
-  nextPoll_ = std::max(nextPoll_, next_);
-  while (nextPoll_ < events.size() &&
-         (!isPollEvent(events[nextPoll_]) || events[nextPoll_].machineNs <= machineNs)) {
-    ++nextPoll_;
-  }
-  if (nextPoll_ < events.size()) deadline = std::min(deadline, events[nextPoll_].machineNs);
+uint64_t Replayer::nextDeadline(uint64_t machineNs) const {
+  if (!comparing()) return NO_DEADLINE;
+  uint64_t deadline = NO_DEADLINE;
+  if (const uint64_t key = keys_.nextNs(); key > machineNs) deadline = key;
+  if (end_ && !ended_ && end_->machineNs > machineNs)
+    deadline = std::min(deadline, end_->machineNs);
   return deadline;
 }
 
-bool Replayer::pump(uint64_t machineNs, console::KeySink& keys,
-                    const console::DisplayMemory& memory) {
-  const bool goOn = real_.pump(machineNs, ignore_, memory);
+bool Replayer::pump(uint64_t machineNs, console::KeySink& keys) {
   if (!failure_.empty() || ended_) return false;
-  if (!goOn) {
-    realEnded_ = true;
+  if (endedElsewhere_) return true;
+  if (overdue(machineNs, "it polled")) return false;
+  keysDelivered_ += keys_.deliverDue(machineNs, keys);
+  if (end_ && end_->machineNs == machineNs) {
+    ended_ = true;
     return false;
-  }
-  while (const RecordedEvent* event = nextEvent()) {
-    if (event->machineNs < machineNs) {
-      fail(machineNs, "it polled after " + describe(*event) + " had not happened");
-      return false;
-    }
-    if (event->machineNs > machineNs) break;
-    if (event->kind == Kind::KEY) {
-      ++next_;
-      keys.keyEvent(event->key);
-    } else if (event->kind == Kind::END) {
-      ++next_;
-      ended_ = true;
-      return false;
-    } else {
-      break;  // a clock reading or input at the poll's time comes after it
-    }
   }
   return true;
 }
 
-bool Replayer::finish(const RunSummary& summary, uint64_t machineNs, std::string& error) {
-  if (!failure_.empty()) {
-    error = failure_;
-    return false;
+std::optional<console::TimeOfDay> Replayer::clock(uint64_t machineNs) {
+  if (!comparing()) return std::nullopt;
+  if (overdue(machineNs, "it read the clock")) return std::nullopt;
+  const RecordedEvent* event = nextOther();
+  if (event && event->kind == Kind::CLOCK && event->machineNs == machineNs) {
+    ++nextOther_;
+    return event->clock;
   }
-  if (realEnded_) return true;
-  const RecordedEvent* event = nextEvent();
-  if (!event || event->kind != Kind::EXIT) {
-    fail(machineNs, "the run ended before the recording did, which has " +
-                        (event ? describe(*event) : std::string("nothing")) + " to come");
-  } else if (event->machineNs != machineNs) {
-    fail(machineNs, "the run ended here and the recorded run at " + seconds(event->machineNs));
-  } else if (!(event->summary == summary)) {
-    fail(machineNs, "the run ended with " + summaryText(summary) + " and the recorded run with " +
-                        summaryText(event->summary));
+  fail(machineNs, "it read the clock where the recording has " +
+                      (event ? describe(*event) : std::string("no more readings")));
+  return std::nullopt;
+}
+
+std::optional<int> Replayer::inputByte(uint64_t machineNs) {
+  if (!comparing()) return std::nullopt;
+  if (overdue(machineNs, "it read a byte of input")) return std::nullopt;
+  const RecordedEvent* event = nextOther();
+  if (event && event->kind == Kind::INPUT && event->machineNs == machineNs) {
+    ++nextOther_;
+    return event->inputByte;
+  }
+  fail(machineNs, "it read a byte of input where the recording has " +
+                      (event ? describe(*event) : std::string("no more input")));
+  return std::nullopt;
+}
+
+bool Replayer::finish(const RunSummary& summary, uint64_t machineNs, std::string& error) {
+  if (failure_.empty() && !endedElsewhere_) {
+    if (!ended_ && end_) {
+      fail(machineNs,
+           "the run ended before the recording did, which has " + describe(*end_) + " to come");
+    } else if (!overdue(machineNs + 1, "it ended") && exit_->machineNs != machineNs) {
+      fail(machineNs, "the run ended here and the recorded run at " + seconds(exit_->machineNs));
+    } else if (failure_.empty() && !(exit_->summary == summary)) {
+      fail(machineNs, "the run ended with " + summaryText(summary) + " and the recorded run with " +
+                          summaryText(exit_->summary));
+    }
   }
   error = failure_;
   return failure_.empty();

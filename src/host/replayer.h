@@ -1,64 +1,72 @@
-// --replay FILE: a host wrapped around the real one that plays a recording (recording.h) back
-// to the identical game. The recorded key events reach the console at the polls at exactly
-// their machine times (the replayer makes each of those times a host deadline, so there is a
-// poll at it), clock readings and bytes of redirected input are answered from the recording,
-// and the run ends at the recorded end. The real host still shows the picture, plays and
-// writes the sound, takes the script's screenshots and may end the run early (a closed window,
-// a signal, --max-seconds); its own key events and the script's keys are ignored.
+// --replay FILE: plays a recording (recording.h) back to the identical game. The recorded key
+// events reach the console at the pumps at exactly their machine times (each of those times is
+// one of the core's deadlines, so that there is a pump at it), clock readings and bytes of
+// redirected input are answered from the recording, and the run ends at the recorded end. The
+// front end's own keys and the script's keys are not used; the script's shots are taken.
 //
-// As it goes the replayer checks that the run follows the recording: a poll after the time of
-// a recorded event that has not happened, a clock reading or input byte at another time than
+// As it goes the replayer checks that the run follows the recording: a pump after the time of a
+// recorded event that has not happened, a clock reading or input byte at another time than
 // recorded, or a different end (its time, frames or hashes) is a failure, which ends the run.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "console/machine.h"
-#include "host/host_wrapper.h"
+#include "console/key_event.h"
+#include "console/machine_port.h"
 #include "host/recording.h"
+#include "host/timed_keys.h"
 
 namespace zept::host {
 
-class Replayer : public HostWrapper {
+class Replayer {
  public:
-  Replayer(console::MachinePort& real, Recording recording);
+  explicit Replayer(Recording recording);
 
-  // The console's machine, for the machine time of input bytes.
-  void watch(const console::Machine& machine) { machine_ = &machine; }
+  const RecordingHeader& header() const { return recording_.header; }
+  // Machine time at which the recorded run ended.
+  uint64_t lengthNs() const;
+
+  // The next recorded pump after machineNs: a deadline; NO_DEADLINE when none is left.
+  uint64_t nextDeadline(uint64_t machineNs) const;
+  // A pump: the recorded key events of this time go to keys. False when the run ends here
+  // (the recorded end, or the run left the recording).
+  bool pump(uint64_t machineNs, console::KeySink& keys);
+  // A clock reading and a byte of input, from the recording; nullopt when the run left it.
+  std::optional<console::TimeOfDay> clock(uint64_t machineNs);
+  std::optional<int> inputByte(uint64_t machineNs);
+
+  // The run was ended from outside first (a signal, the person, a time limit): it is not
+  // compared any further.
+  void endedElsewhere() { endedElsewhere_ = true; }
 
   // After the run: false with the reason when the run left the recording, or ended before it
-  // or differently. A run the real host ended early is not compared any further.
+  // or differently.
   bool finish(const RunSummary& summary, uint64_t machineNs, std::string& error);
-  // The real host ended the run before the recording did.
-  bool endedEarly() const { return realEnded_; }
-
-  console::TimeOfDay timeOfDay(uint64_t machineNs) override;
-  uint64_t advance(uint64_t machineNs) override;
-  bool pump(uint64_t machineNs, console::KeySink& keys,
-            const console::DisplayMemory& memory) override;
-  bool inputIsConsole() override { return recording_.header.inputIsConsole; }
-  bool outputIsConsole() override { return recording_.header.outputIsConsole; }
-  int readInputByte() override;
 
  private:
-  class Ignore : public console::KeySink {
-   public:
-    void keyEvent(const console::KeyEvent&) override {}
-  };
-
-  const RecordedEvent* nextEvent() const;
-  bool comparing() const { return failure_.empty() && !realEnded_; }
+  bool comparing() const { return failure_.empty() && !endedElsewhere_; }
+  // A recorded event before machineNs that has not happened: the run left the recording.
+  // what: what the run did there ("it polled").
+  bool overdue(uint64_t machineNs, std::string_view what);
   void fail(uint64_t machineNs, const std::string& what);
   static std::string describe(const RecordedEvent& event);
+  const RecordedEvent* nextOther() const;
 
   Recording recording_;
-  const console::Machine* machine_ = nullptr;
-  Ignore ignore_;
-  size_t next_ = 0;      // the next recorded event to happen
-  size_t nextPoll_ = 0;  // the next key event or end, at or after next_
-  bool ended_ = false;   // the recorded end has been given
-  bool realEnded_ = false;
+  TimedKeys keys_;                              // the recorded key events
+  std::vector<const RecordedEvent*> keyLines_;  // the same, for messages
+  size_t keysDelivered_ = 0;
+  std::vector<const RecordedEvent*> others_;  // clock readings and input bytes, in order
+  size_t nextOther_ = 0;
+  const RecordedEvent* end_ = nullptr;   // the recorded end, if the host ended the run
+  const RecordedEvent* exit_ = nullptr;  // the exit line
+  bool ended_ = false;                   // the recorded end has been given
+  bool endedElsewhere_ = false;
   std::string failure_;
 };
 

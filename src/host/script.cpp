@@ -1,13 +1,11 @@
 #include "host/script.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
 
+#include "host/input_file.h"
 #include "host/screenshot.h"
 
 namespace zept::host {
@@ -69,7 +67,8 @@ class LineReader {
           text.push_back('\\');
           break;
         default:
-          error = std::string("unknown escape '\\") + e + "' (use \\n, \\t, \\\" or \\\\)";
+          error = "unknown escape " + host::quoted(std::string("\\") + e) +
+                  " (use \\n, \\t, \\\" or \\\\)";
           return std::nullopt;
       }
     }
@@ -101,8 +100,8 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
   bool relative = timeWord.starts_with('+');
   auto seconds = parseMachineSeconds(relative ? timeWord.substr(1) : timeWord);
   if (!seconds) {
-    throw ParseError{"'" + std::string(timeWord) +
-                     "' is not a time (seconds such as 12.5, or +0.25 after the previous line)"};
+    throw ParseError{quoted(timeWord) +
+                     " is not a time (seconds such as 12.5, or +0.25 after the previous line)"};
   }
   uint64_t atNs = relative ? previousNs + *seconds : *seconds;
   if (atNs > kMaxWholeSeconds * kNsPerSecond) {
@@ -119,7 +118,7 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
   if (verb == "press" || verb == "release" || verb == "tap") {
     if (reader.atEnd()) throw ParseError{verb + " needs a key name"};
     std::string key(reader.word());
-    if (!VirtualKeyboard::isKeyName(key)) throw ParseError{"unknown key name '" + key + "'"};
+    if (!VirtualKeyboard::isKeyName(key)) throw ParseError{"unknown key name " + quoted(key)};
     if (verb == "press") {
       actions.push_back({ScriptAction::Kind::PRESS, atNs, key, line});
     } else if (verb == "release") {
@@ -153,15 +152,15 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
       path = reader.word();
     }
     if (!shotFormatOf(path)) {
-      throw ParseError{"screenshot '" + path + "' must end in .png or .txt"};
+      throw ParseError{"screenshot " + quoted(path) + " must end in .png or .txt"};
     }
     actions.push_back({ScriptAction::Kind::SHOT, atNs, path, line});
   } else {
-    throw ParseError{"unknown action '" + verb + "' (press, release, tap, type or shot)"};
+    throw ParseError{"unknown action " + quoted(verb) + " (press, release, tap, type or shot)"};
   }
 
   if (!reader.atEndOrComment()) {
-    throw ParseError{"unexpected '" + std::string(reader.word()) + "' after the action"};
+    throw ParseError{"unexpected " + quoted(reader.word()) + " after the action"};
   }
   return atNs;
 }
@@ -226,69 +225,34 @@ ScriptParse parseScript(std::string_view text, std::string_view fileName) {
 }
 
 ScriptParse loadScript(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::string contents;
+  if (std::string error = readInputFile(path, "script", contents); !error.empty()) {
     ScriptParse parsed;
-    parsed.error = "cannot read script " + path + ": " + std::strerror(errno);
+    parsed.error = std::move(error);
     return parsed;
   }
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) {
-    ScriptParse parsed;
-    parsed.error = "cannot read script " + path + ": read error";
-    return parsed;
+  return parseScript(contents, path);
+}
+
+std::vector<TimedKey> scriptKeyEvents(const Script& script) {
+  std::vector<TimedKey> keys;
+  VirtualKeyboard keyboard;
+  for (const ScriptAction& action : script.actions) {
+    if (action.kind == ScriptAction::Kind::SHOT) continue;
+    const std::vector<console::KeyEvent> events = action.kind == ScriptAction::Kind::PRESS
+                                                      ? keyboard.press(action.argument)
+                                                      : keyboard.release(action.argument);
+    for (const console::KeyEvent& event : events) keys.push_back({action.timeNs, event});
   }
-  return parseScript(contents.str(), path);
+  return keys;
 }
 
-namespace {
-
-bool isPngShot(const ScriptAction& action) {
-  return action.kind == ScriptAction::Kind::SHOT &&
-         shotFormatOf(action.argument) == ShotFormat::PNG;
-}
-
-size_t findPngShot(const std::vector<ScriptAction>& actions, size_t from) {
-  while (from < actions.size() && !isPngShot(actions[from])) ++from;
-  return from;
-}
-
-}  // namespace
-
-ScriptPlayer::ScriptPlayer(Script script)
-    : script_(std::move(script)), nextPngShot_(findPngShot(script_.actions, 0)) {}
-
-uint64_t ScriptPlayer::nextActionNs() const {
-  return next_ < script_.actions.size() ? script_.actions[next_].timeNs
-                                        : std::numeric_limits<uint64_t>::max();
-}
-
-uint64_t ScriptPlayer::nextPngShotNs() const {
-  return nextPngShot_ < script_.actions.size() ? script_.actions[nextPngShot_].timeNs
-                                               : std::numeric_limits<uint64_t>::max();
-}
-
-void ScriptPlayer::runDue(uint64_t machineNs, console::KeySink& keys, const ShotTaker& takeShot) {
-  while (next_ < script_.actions.size() && script_.actions[next_].timeNs <= machineNs) {
-    const ScriptAction& action = script_.actions[next_++];
-    switch (action.kind) {
-      case ScriptAction::Kind::PRESS:
-        for (const console::KeyEvent& event : keyboard_.press(action.argument)) {
-          keys.keyEvent(event);
-        }
-        break;
-      case ScriptAction::Kind::RELEASE:
-        for (const console::KeyEvent& event : keyboard_.release(action.argument)) {
-          keys.keyEvent(event);
-        }
-        break;
-      case ScriptAction::Kind::SHOT:
-        if (next_ > nextPngShot_) nextPngShot_ = findPngShot(script_.actions, next_);
-        takeShot(action);
-        break;
-    }
+std::vector<ScriptAction> scriptShots(const Script& script) {
+  std::vector<ScriptAction> shots;
+  for (const ScriptAction& action : script.actions) {
+    if (action.kind == ScriptAction::Kind::SHOT) shots.push_back(action);
   }
+  return shots;
 }
 
 }  // namespace zept::host

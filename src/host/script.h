@@ -1,4 +1,4 @@
-// The script: timed key presses and screenshots, in both hosts.
+// The script: timed key presses and screenshots, on every front end.
 //
 // One action per line; blank lines are ignored and a word starting with '#' starts a comment
 // (except as the key of press/release/tap, where `#` is the key itself). A line is
@@ -14,13 +14,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/key_event.h"
+#include "host/timed_keys.h"
 #include "host/virtual_keyboard.h"
 
 namespace zept::host {
@@ -42,7 +42,7 @@ struct Script {
 
 struct ScriptParse {
   Script script;
-  std::string error;  // "FILE:LINE: message", or "cannot read FILE: reason"; empty when good
+  std::string error;  // "FILE:LINE: message", or "FILE: message" when unreadable; empty when good
 };
 
 ScriptParse parseScript(std::string_view text, std::string_view fileName);
@@ -52,29 +52,13 @@ ScriptParse parseScript(std::string_view text, std::string_view fileName);
 std::optional<uint64_t> parseMachineSeconds(std::string_view text);
 // Nanoseconds as seconds: "12.5", "3" (no trailing zeros); with nineDecimals "12.500000000".
 std::string formatMachineSeconds(uint64_t ns, bool nineDecimals = false);
+// Reads the file once (input_file.h) and parses it.
 ScriptParse loadScript(const std::string& path);
 
-// Plays a script: hands its key actions to the console as PC key events and its shots to the
-// host, each at the first poll at or after its time.
-class ScriptPlayer {
- public:
-  explicit ScriptPlayer(Script script = {});
-
-  // Machine time of the next action not yet carried out; UINT64_MAX when none is left.
-  uint64_t nextActionNs() const;
-  // Machine time of the next .png shot not yet taken; UINT64_MAX when none is left. A host
-  // needs to keep a copy of the picture it presents only shortly before that time.
-  uint64_t nextPngShotNs() const;
-
-  // Carries out every action due by machineNs, in order.
-  using ShotTaker = std::function<void(const ScriptAction& shot)>;
-  void runDue(uint64_t machineNs, console::KeySink& keys, const ShotTaker& takeShot);
-
- private:
-  Script script_;
-  size_t next_ = 0;
-  size_t nextPngShot_ = 0;  // index of the next .png shot, or actions.size()
-  VirtualKeyboard keyboard_;
-};
+// The key events of the script's press and release actions, each at its action's time, as a
+// US 101-key keyboard sends them (virtual_keyboard.h).
+std::vector<TimedKey> scriptKeyEvents(const Script& script);
+// The script's shots, in time order.
+std::vector<ScriptAction> scriptShots(const Script& script);
 
 }  // namespace zept::host

@@ -1,15 +1,18 @@
 #include "host/standard_streams.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/front_end.h"
+
 namespace zept::host {
 namespace {
 
-constexpr size_t kInputBufferBytes = 4096;
+constexpr size_t INPUT_BUFFER_BYTES = 4096;
 
 }  // namespace
 
@@ -31,10 +34,19 @@ StandardStreams::StandardStreams(int inputFd, int outputFd)
       inputRedirected_(inputIsRedirected(inputFd)),
       outputRedirected_(outputIsRedirected(outputFd)) {}
 
-int StandardStreams::readInputByte() {
+int StandardStreams::readInputByte(const std::function<bool()>& keepWaiting) {
   if (bufferPos_ == buffer_.size()) {
     if (inputEnded_) return -1;
-    buffer_.resize(kInputBufferBytes);
+    // Waiting in poll rather than in read keeps the front end alive and lets a stop signal
+    // end the wait, however long the writer at the other end takes.
+    for (;;) {
+      pollfd fd{inputFd_, POLLIN, 0};
+      const int ready = ::poll(&fd, 1, INPUT_IDLE_MS);
+      if (ready > 0) break;
+      if (ready < 0 && errno != EINTR) break;  // let read report it
+      if (!keepWaiting()) return -1;
+    }
+    buffer_.resize(INPUT_BUFFER_BYTES);
     ssize_t got;
     do {
       got = ::read(inputFd_, buffer_.data(), buffer_.size());
@@ -51,15 +63,17 @@ int StandardStreams::readInputByte() {
   return buffer_[bufferPos_++];
 }
 
-void StandardStreams::writeOutput(std::string_view text) {
+bool StandardStreams::writeOutput(std::string_view text, std::string& error) {
   while (!text.empty()) {
     ssize_t put = ::write(outputFd_, text.data(), text.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      return;  // the reader is gone or the device failed: nothing more can be written
+      error = std::string("standard output: ") + std::strerror(errno);
+      return false;
     }
     text.remove_prefix(static_cast<size_t>(put));
   }
+  return true;
 }
 
 Printer::~Printer() {
@@ -74,13 +88,29 @@ bool Printer::open(const std::string& path, std::string& error) {
   }
   if (file_) std::fclose(file_);
   file_ = file;
+  path_ = path;
   return true;
 }
 
-void Printer::write(std::string_view text) {
-  if (!file_) return;
-  std::fwrite(text.data(), 1, text.size(), file_);
-  std::fflush(file_);
+bool Printer::write(std::string_view text, std::string& error) {
+  if (!file_) return true;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+    error = "printer file " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Printer::close(std::string& error) {
+  if (!file_) return true;
+  const bool failed = std::ferror(file_) != 0;
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  if (failed || closed != 0) {
+    error = "printer file " + path_ + " could not be written whole";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zept::host

@@ -1,64 +1,74 @@
-// A host for unit tests: machine time only, key events scheduled at machine times, the
-// standard streams' console-ness settable, redirected input from a string, output captured.
-// It ticks the attached sound player at every sound tick boundary, as the headless host does,
-// and records the frequency of every tick.
+// The host for unit tests: the host core on a front end of the tests' own, with no files and
+// machine time only. Key events are scheduled at machine times, the standard streams'
+// console-ness is settable, redirected input comes from a string and output is captured. The
+// core ticks the attached sound player at every sound tick boundary, as on every front end,
+// and the front end records the frequency after every tick.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "console/machine_port.h"
+#include "host/front_end.h"
+#include "host/host_core.h"
+#include "host/standard_streams.h"
 
 namespace zept::test {
 
-class TestHost : public console::MachinePort {
+// Standard streams held in strings.
+class TestStreams : public host::ConsoleStreams {
+ public:
+  bool inputConsole = true;
+  bool outputConsole = true;
+  std::string input;    // redirected standard input (when !inputConsole)
+  std::string output;   // what was written to redirected standard output
+  std::string printer;  // what printer echo wrote
+
+  bool inputIsConsole() const override { return inputConsole; }
+  bool outputIsConsole() const override { return outputConsole; }
+  int readInputByte(const std::function<bool()>& keepWaiting) override;
+  bool writeOutput(std::string_view text, std::string& error) override;
+  bool openPrinter(const std::string& path, std::string& error) override;
+  bool writePrinter(std::string_view text, std::string& error) override;
+  bool closePrinter(std::string& error) override;
+
+ private:
+  size_t inputPos_ = 0;
+};
+
+// A front end that only watches the speaker.
+class TestFrontEnd final : public host::FrontEnd {
+ public:
+  std::vector<int> tickFrequencies;  // one entry per sound tick since the player was attached
+  void speakerTicked(int frequencyHz) override { tickFrequencies.push_back(frequencyHz); }
+};
+
+namespace detail {
+// Built before the core that uses them.
+struct TestHostParts {
+  TestFrontEnd frontEnd;
+  TestStreams streams;
+};
+}  // namespace detail
+
+class TestHost : private detail::TestHostParts, public host::HostCore {
  public:
   TestHost();
 
-  // Configuration.
-  console::TimeOfDay clock{12, 0, 0, 0};  // time of day at machine time 0
-  bool inputConsole = true;
-  bool outputConsole = true;
-  std::string input;               // redirected standard input (when !inputConsole)
-  uint64_t stopAtNs = UINT64_MAX;  // pump() returns false from this machine time on
+  // The streams, read at every use: a test may change them at any time.
+  bool& inputConsole = streams.inputConsole;
+  bool& outputConsole = streams.outputConsole;
+  std::string& input = streams.input;
+  // What happened.
+  std::string& output = streams.output;
+  std::string& printer = streams.printer;
+  std::vector<int>& tickFrequencies = frontEnd.tickFrequencies;
 
   // Deliver the event at the first pump at or after machine time atNs.
-  void schedule(uint64_t atNs, const console::KeyEvent& event);
+  void schedule(uint64_t atNs, const console::KeyEvent& event) { addKey(atNs, event); }
   // A press and a release of one key, atNs and 50 ms later.
   void scheduleTap(uint64_t atNs, uint8_t scanCode, bool e0 = false, uint8_t character = 0,
                    uint8_t shift = 0);
-
-  // What happened.
-  std::string output;                // writeOutput
-  std::string printer;               // writePrinter
-  std::vector<int> tickFrequencies;  // one entry per sound tick since attachSound
-  uint64_t presents = 0;
-  uint64_t pumps = 0;
-  console::SoundTicker* ticker = nullptr;
-
-  // host::Host
-  console::TimeOfDay timeOfDay(uint64_t machineNs) override;
-  uint64_t advance(uint64_t machineNs) override;
-  void present(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  bool pump(uint64_t machineNs, console::KeySink& keys,
-            const console::DisplayMemory& memory) override;
-  void attachSound(console::SoundTicker& soundTicker) override;
-  bool inputIsConsole() override { return inputConsole; }
-  bool outputIsConsole() override { return outputConsole; }
-  int readInputByte() override;
-  void writeOutput(std::string_view text) override { output.append(text); }
-  void writePrinter(std::string_view text) override { printer.append(text); }
-
- private:
-  struct Scheduled {
-    uint64_t atNs;
-    console::KeyEvent event;
-  };
-  std::deque<Scheduled> events_;  // kept in time order
-  uint64_t nextTick_ = 0;         // index of the next sound tick to run
-  size_t inputPos_ = 0;
 };
 
 }  // namespace zept::test

@@ -17,9 +17,10 @@ for tool in Xvfb xdotool; do
 done
 source "$(cd "$(dirname "$0")" && pwd)/virtual_display.sh"
 
-# Dumps every half second of machine time; those after the end are never taken.
-for ((tenths = 10; tenths <= 120; tenths += 5)); do
-  echo "$((tenths / 10)).$((tenths % 10)) shot s$tenths.txt"
+# Dumps every quarter second of machine time, all before the run's end (F2 comes more than
+# 4 s after the window appears): a shot after the end would be output lost.
+for ((hundredths = 50; hundredths <= 300; hundredths += 25)); do
+  printf '%d.%02d shot s%d.txt\n' $((hundredths / 100)) $((hundredths % 100)) "$hundredths"
 done >"$work/shots.script"
 
 # --- The recording, in the window: F1 on the title page, y and Enter to play, F5 and F4, F2 --

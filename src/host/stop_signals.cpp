@@ -1,13 +1,14 @@
-#include "host/sdl/stop_signals.h"
+#include "host/stop_signals.h"
 
 #include <csignal>
+#include <iterator>
 
-namespace zept::host::sdl {
+namespace zept::host {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t g_signal = 0;
-struct sigaction g_previous[3];
+struct sigaction g_previous[std::size(STOP_SIGNALS)];
 
 void onSignal(int number) {
   if (g_signal != 0) {
@@ -30,11 +31,11 @@ StopSignals::StopSignals() {
   action.sa_handler = &onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: sleeps and waits come back early
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) sigaction(STOP_SIGNALS[i], &action, &g_previous[i]);
 }
 
 StopSignals::~StopSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) sigaction(STOP_SIGNALS[i], &g_previous[i], nullptr);
 }
 
 bool StopSignals::raised() {
@@ -44,4 +45,4 @@ int StopSignals::signal() {
   return g_signal;
 }
 
-}  // namespace zept::host::sdl
+}  // namespace zept::host

@@ -1,6 +1,7 @@
 // The WAV writer: 16-bit mono PCM streamed to a file as it is produced; the header's sizes are
 // patched in when the file is closed. A file that cannot be opened, written or closed gives a
-// clear reason naming the path.
+// clear reason naming the path. The format's sizes are 32 bits: samples past its 4 GiB are not
+// written, and close() then says so (the file itself stays a valid WAV file).
 #pragma once
 
 #include <cstddef>
@@ -12,14 +13,17 @@ namespace zept::host {
 
 class WavWriter {
  public:
-  WavWriter() = default;
+  // The most samples the format's 32-bit sizes can state.
+  static constexpr uint64_t FORMAT_MAX_SAMPLES = (0xFFFFFFFFull - 36) / 2;
+
+  explicit WavWriter(uint64_t maxSamples = FORMAT_MAX_SAMPLES) : maxSamples_(maxSamples) {}
   ~WavWriter();  // closes the file if still open (errors then go unreported)
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
   // Create (or replace) the file and write a header; false with the reason in error.
   bool open(const std::string& path, int sampleRateHz, std::string& error);
-  // Append samples. A failure is remembered and reported by close().
+  // Append samples. A failure, or the format's limit, is remembered and reported by close().
   void write(const int16_t* samples, size_t count);
   // Patch the header and close; false with the reason when anything failed.
   bool close(std::string& error);
@@ -34,6 +38,8 @@ class WavWriter {
   std::string error_;
   uint32_t sampleRateHz_ = 0;
   uint64_t samples_ = 0;
+  uint64_t maxSamples_;
+  bool full_ = false;  // the limit was reached
 };
 
 }  // namespace zept::host

@@ -1,6 +1,7 @@
-// The headless host on its own (machine time, sound ticks, the WAV file, script actions and
-// screenshots, the standard streams), then the real program run headless from end to end.
-#include "host/headless/headless_host.h"
+// The host core on the headless front end (machine time, sound ticks, the WAV file, script
+// actions and screenshots, the standard streams), then the real program run headless from end
+// to end.
+#include "host/host_core.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "console/machine.h"
+#include "host/headless/headless.h"
 #include "host/screenshot.h"
 #include "host/synth.h"
 #include "support/run_zept.h"
@@ -20,13 +22,33 @@ namespace {
 using console::NS_PER_SECOND;
 constexpr uint64_t MS = 1'000'000;
 
-std::unique_ptr<HeadlessHost> makeHost(const Options& options, std::string_view scriptText = "") {
-  ScriptParse parsed = parseScript(scriptText, "s");
-  EXPECT_EQ(parsed.error, "");
-  std::string error;
-  auto host = HeadlessHost::create(options, parsed.script, error);
-  EXPECT_TRUE(host) << error;
-  return host;
+// The core on the headless front end, with the process's standard streams.
+class Core {
+ public:
+  explicit Core(const Options& options, std::string_view scriptText = "") {
+    ScriptParse parsed = parseScript(scriptText, "s");
+    EXPECT_EQ(parsed.error, "");
+    RunPlan plan;
+    plan.options = options;
+    plan.script = parsed.script;
+    core_ = std::make_unique<HostCore>(std::move(plan), frontEnd_, streams_);
+    std::string error;
+    opened_ = core_->open(error);
+    EXPECT_TRUE(opened_) << error;
+  }
+  HostCore* operator->() { return core_.get(); }
+
+ private:
+  Headless frontEnd_;
+  StandardStreams streams_;
+  std::unique_ptr<HostCore> core_;
+  bool opened_ = false;
+};
+
+Options headlessOptions() {
+  Options options;
+  options.mode = RunMode::HEADLESS;
+  return options;
 }
 
 class CountingTicker : public console::SoundTicker {
@@ -45,7 +67,7 @@ class RecordingSink : public console::KeySink {
   std::vector<console::KeyEvent> events;
 };
 
-TEST(HeadlessHost, TimeOfDayIsTheClockPlusMachineTime) {
+TEST(HostCore, TimeOfDayIsTheClockPlusMachineTime) {
   struct Case {
     std::optional<console::TimeOfDay> clock;
     uint64_t machineNs;
@@ -59,9 +81,9 @@ TEST(HeadlessHost, TimeOfDayIsTheClockPlusMachineTime) {
       {console::TimeOfDay{0, 0, 0, 0}, 86'400 * NS_PER_SECOND * 3 + 5 * MS * 2, {0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
-    Options options;
+    Options options = headlessOptions();
     options.clock = c.clock;
-    console::TimeOfDay t = makeHost(options)->timeOfDay(c.machineNs);
+    console::TimeOfDay t = Core(options)->timeOfDay(c.machineNs);
     EXPECT_EQ(t.hours, c.expected.hours) << c.machineNs;
     EXPECT_EQ(t.minutes, c.expected.minutes) << c.machineNs;
     EXPECT_EQ(t.seconds, c.expected.seconds) << c.machineNs;
@@ -69,8 +91,8 @@ TEST(HeadlessHost, TimeOfDayIsTheClockPlusMachineTime) {
   }
 }
 
-TEST(HeadlessHost, AdvanceTicksTheSoundPlayerAtEveryTickBoundary) {
-  auto host = makeHost(Options{});
+TEST(HostCore, AdvanceTicksTheSoundPlayerAtEveryTickBoundary) {
+  Core host(headlessOptions());
   // Before the player is attached there is nothing to tick; the deadline is the next tick.
   EXPECT_EQ(host->advance(0), console::soundTickTimeNs(1));
 
@@ -87,10 +109,10 @@ TEST(HeadlessHost, AdvanceTicksTheSoundPlayerAtEveryTickBoundary) {
   EXPECT_EQ(ticker.ticks, 601);
 }
 
-TEST(HeadlessHost, DeadlinesIncludeScriptActionsAndTheEnd) {
-  Options options;
-  options.maxSeconds = 2;
-  auto host = makeHost(options, "1.0001 tap a\n");
+TEST(HostCore, DeadlinesIncludeScriptActionsAndTheEnd) {
+  Options options = headlessOptions();
+  options.maxMachineNs = 2 * NS_PER_SECOND;
+  Core host(options, "1.0001 tap a\n");
   CountingTicker ticker;
   host->attachSound(ticker);
   // The next tick after 1 s comes after the action: the action is the deadline.
@@ -107,10 +129,10 @@ TEST(HeadlessHost, DeadlinesIncludeScriptActionsAndTheEnd) {
   EXPECT_GT(after, 2 * NS_PER_SECOND + 5 * MS);
 }
 
-TEST(HeadlessHost, PumpDeliversDueKeysAndEndsAtMaxSeconds) {
-  Options options;
-  options.maxSeconds = 1.5;
-  auto host = makeHost(options, "0.5 tap Ctrl+c\n");
+TEST(HostCore, PumpDeliversDueKeysAndEndsAtMaxSeconds) {
+  Options options = headlessOptions();
+  options.maxMachineNs = 1500 * MS;
+  Core host(options, "0.5 tap Ctrl+c\n");
   RecordingSink sink;
   console::DisplayMemory memory;
   EXPECT_TRUE(host->pump(499 * MS, sink, memory));
@@ -134,9 +156,9 @@ console::DisplayMemory textScreen(uint8_t character, uint8_t attribute) {
   return memory;
 }
 
-TEST(HeadlessHost, PngShotsShowThePresentedPictureTxtShotsDisplayMemory) {
+TEST(HostCore, PngShotsShowThePresentedPictureTxtShotsDisplayMemory) {
   test::TempDir dir;
-  auto host = makeHost(Options{}, "1.0 shot " + dir.file("a.png") + "\n" +  //
+  Core host(headlessOptions(), "1.0 shot " + dir.file("a.png") + "\n" +  //
                                       "+0 shot " + dir.file("a.txt") + "\n" + "2.0 shot " +
                                       dir.file("b.png") + "\n");
   console::DisplayMemory early = textScreen('E', 0x1F), presented = textScreen('P', 0x1F),
@@ -157,13 +179,12 @@ TEST(HeadlessHost, PngShotsShowThePresentedPictureTxtShotsDisplayMemory) {
     EXPECT_TRUE(png->rgba == expected) << name;
   }
   EXPECT_EQ(test::readFile(dir.file("a.txt")), textDump(current));
-  std::string error;
-  EXPECT_TRUE(host->finish(error)) << error;
+  EXPECT_EQ(host->finish(0).status, 0);
 }
 
-TEST(HeadlessHost, AShotBeforeTheFirstRetraceShowsDisplayMemory) {
+TEST(HostCore, AShotBeforeTheFirstRetraceShowsDisplayMemory) {
   test::TempDir dir;
-  auto host = makeHost(Options{}, "0 shot " + dir.file("a.png") + "\n");
+  Core host(headlessOptions(), "0 shot " + dir.file("a.png") + "\n");
   console::DisplayMemory current = textScreen('C', 0x1F);
   RecordingSink sink;
   host->pump(0, sink, current);
@@ -175,13 +196,13 @@ TEST(HeadlessHost, AShotBeforeTheFirstRetraceShowsDisplayMemory) {
   EXPECT_TRUE(png->rgba == expected);
 }
 
-TEST(HeadlessHost, AFailedShotIsReportedAtTheEnd) {
-  auto host = makeHost(Options{}, "0 shot /nonexistent/a.txt\n");
+TEST(HostCore, AFailedShotIsReportedAtTheEnd) {
+  Core host(headlessOptions(), "0 shot /nonexistent/a.txt\n");
   RecordingSink sink;
   EXPECT_TRUE(host->pump(0, sink, console::DisplayMemory{}));
-  std::string error;
-  EXPECT_FALSE(host->finish(error));
-  EXPECT_EQ(error, "cannot write /nonexistent/a.txt: No such file or directory");
+  const RunEnd end = host->finish(0);
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.lostOutput, std::vector<std::string>{"cannot write /nonexistent/a.txt: No such file or directory"});
 }
 
 uint32_t readLittleEndian(const std::string& bytes, size_t at, int size) {
@@ -190,18 +211,19 @@ uint32_t readLittleEndian(const std::string& bytes, size_t at, int size) {
   return value;
 }
 
-TEST(HeadlessHost, WavHoldsEverySampleUpToTheLastTick) {
+TEST(HostCore, WavHoldsEverySampleUpToTheLastTick) {
   test::TempDir dir;
-  Options options;
+  Options options = headlessOptions();
   options.wavPath = dir.file("out.wav");
-  auto host = makeHost(options);
   CountingTicker ticker;
   ticker.frequencyHz = 440;
-  host->attachSound(ticker);
-  host->advance(0);
-  host->advance(3 * NS_PER_SECOND);
-  std::string error;
-  ASSERT_TRUE(host->finish(error)) << error;
+  {
+    Core host(options);
+    host->attachSound(ticker);
+    host->advance(0);
+    host->advance(3 * NS_PER_SECOND);
+    ASSERT_EQ(host->finish(0).status, 0);
+  }
 
   uint64_t ticks = console::soundTicksUpTo(3 * NS_PER_SECOND);
   uint64_t samples = soundTickStartSample(ticks);
@@ -223,26 +245,32 @@ TEST(HeadlessHost, WavHoldsEverySampleUpToTheLastTick) {
   EXPECT_GT(peak, 1000);
 }
 
-TEST(HeadlessHost, OutputFilesThatCannotBeCreatedStopTheStart) {
-  for (bool wav : {true, false}) {
-    Options options;
-    (wav ? options.wavPath : options.printerPath) = "/nonexistent/out";
+TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
+  for (int which = 0; which < 3; ++which) {
+    Options options = headlessOptions();
+    (which == 0 ? options.wavPath : which == 1 ? options.printerPath : options.recordPath) =
+        "/nonexistent/out";
+    Headless frontEnd;
+    StandardStreams streams;
+    RunPlan plan;
+    plan.options = options;
+    HostCore core(std::move(plan), frontEnd, streams);
     std::string error;
-    EXPECT_FALSE(HeadlessHost::create(options, Script{}, error));
+    EXPECT_FALSE(core.open(error));
     EXPECT_NE(error.find("/nonexistent/out"), std::string::npos) << error;
   }
 }
 
-TEST(HeadlessHost, PrinterEchoGoesToThePrinterFileAtOnce) {
+TEST(HostCore, PrinterEchoGoesToThePrinterFileAtOnce) {
   test::TempDir dir;
-  Options options;
+  Options options = headlessOptions();
   options.printerPath = dir.file("printer.txt");
-  auto host = makeHost(options);
+  Core host(options);
   EXPECT_EQ(test::readFile(options.printerPath), "");  // created at start
   host->writePrinter("ZEPT v2.0\r\n");
   EXPECT_EQ(test::readFile(options.printerPath), "ZEPT v2.0\r\n");
   // Without a printer file the echo is discarded.
-  makeHost(Options{})->writePrinter("lost");
+  Core(headlessOptions())->writePrinter("lost");
 }
 
 TEST(StandardStreams, WhatCountsAsRedirected) {
@@ -283,14 +311,16 @@ TEST(StandardStreams, RedirectedInputByteByByteThenItsEnd) {
   ASSERT_EQ(pipe(out), 0);
   {
     StandardStreams streams(fds[0], out[1]);
+    const auto forever = [] { return true; };
     EXPECT_FALSE(streams.inputIsConsole());
     EXPECT_FALSE(streams.outputIsConsole());
-    EXPECT_EQ(streams.readInputByte(), 'y');
-    EXPECT_EQ(streams.readInputByte(), '\n');
-    EXPECT_EQ(streams.readInputByte(), 0xFF);
-    EXPECT_EQ(streams.readInputByte(), -1);
-    EXPECT_EQ(streams.readInputByte(), -1);
-    streams.writeOutput("Hit any key\r\n");
+    EXPECT_EQ(streams.readInputByte(forever), 'y');
+    EXPECT_EQ(streams.readInputByte(forever), '\n');
+    EXPECT_EQ(streams.readInputByte(forever), 0xFF);
+    EXPECT_EQ(streams.readInputByte(forever), -1);
+    EXPECT_EQ(streams.readInputByte(forever), -1);
+    std::string error;
+    EXPECT_TRUE(streams.writeOutput("Hit any key\r\n", error));
   }
   char buffer[32] = {};
   EXPECT_EQ(read(out[0], buffer, sizeof buffer), 13);
@@ -323,7 +353,7 @@ TEST(ZeptCommandLine, UsageErrorsExitWithStatusTwo) {
       {{"--speed", "5"}, "zept: --speed: '5' is not a whole percentage from 10 to 1000\n"},
       {{"--script"}, "zept: --script needs a value\n"},
       {{"--script", "/nonexistent/s"},
-       "zept: cannot read script /nonexistent/s: No such file or directory\n"},
+       "/nonexistent/s: cannot read the script: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     test::ZeptRun run = runArguments(c.arguments);

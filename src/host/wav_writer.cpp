@@ -1,4 +1,4 @@
-#include "host/headless/wav_writer.h"
+#include "host/wav_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,9 @@ namespace zept::host {
 namespace {
 
 constexpr size_t HEADER_BYTES = 44;
-// The RIFF sizes are 32 bits: a longer recording keeps the largest size they can state.
 constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - (HEADER_BYTES - 8);
+static_assert(WavWriter::FORMAT_MAX_SAMPLES == MAX_DATA_BYTES / 2);
+
 
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -77,7 +78,11 @@ bool WavWriter::open(const std::string& path, int sampleRateHz, std::string& err
 }
 
 void WavWriter::write(const int16_t* samples, size_t count) {
-  if (file_ == nullptr || !error_.empty()) return;
+  if (file_ == nullptr || !error_.empty() || full_) return;
+  if (samples_ + count > maxSamples_) {
+    count = static_cast<size_t>(maxSamples_ - samples_);
+    full_ = true;
+  }
   // Little-endian bytes, whatever the machine's order.
   std::array<uint8_t, 8192> bytes;
   while (count > 0) {
@@ -107,6 +112,13 @@ bool WavWriter::close(std::string& error) {
   }
   if (std::fclose(file_) != 0) fail("close");
   file_ = nullptr;
+  if (full_ && error_.empty()) {
+    const uint64_t seconds = maxSamples_ / sampleRateHz_;
+    error_ = "WAV file " + path_ + " is full: a WAV file holds at most 4 GiB, and " +
+             "what the speaker played after " + std::to_string(seconds / 3600) + " h " +
+             std::to_string(seconds / 60 % 60) + " min " + std::to_string(seconds % 60) +
+             " s is not in it";
+  }
   error = error_;
   return error_.empty();
 }

@@ -1,0 +1,13 @@
+// The headless front end: it gives nothing of its own. Machine time is its only time (never a
+// sleep), keys come from the script or a recording, the time of day is --clock plus machine
+// time, there is no picture but the shots and no sound but the WAV file. Runs are reproducible
+// to the pixel and the sample, and as fast as the CPU allows.
+#pragma once
+
+#include "host/front_end.h"
+
+namespace zept::host {
+
+class Headless final : public FrontEnd {};
+
+}  // namespace zept::host

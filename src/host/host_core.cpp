@@ -1,0 +1,366 @@
+#include "host/host_core.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "console/console_system.h"
+#include "console/machine.h"
+#include "host/recorder.h"
+#include "host/replayer.h"
+#include "host/screenshot.h"
+#include "host/synth.h"
+#include "host/wav_writer.h"
+
+namespace zept::host {
+namespace {
+
+using console::NS_PER_SECOND;
+
+constexpr uint64_t NS_PER_DAY = 86'400 * NS_PER_SECOND;
+constexpr uint64_t NS_PER_HUNDREDTH = NS_PER_SECOND / 100;
+// Samples gathered before they go to the WAV file (one second).
+constexpr size_t WAV_BATCH_SAMPLES = SYNTH_SAMPLE_RATE_HZ;
+
+uint64_t nsSinceMidnight(const console::TimeOfDay& t) {
+  uint64_t seconds = (uint64_t(t.hours) * 60 + uint64_t(t.minutes)) * 60 + uint64_t(t.seconds);
+  return seconds * NS_PER_SECOND + uint64_t(t.hundredths) * NS_PER_HUNDREDTH;
+}
+
+console::TimeOfDay timeOfDayAt(uint64_t nsSinceMidnight) {
+  const uint64_t hundredths = nsSinceMidnight % NS_PER_DAY / NS_PER_HUNDREDTH;
+  console::TimeOfDay t;
+  t.hundredths = static_cast<int>(hundredths % 100);
+  const uint64_t seconds = hundredths / 100;
+  t.seconds = static_cast<int>(seconds % 60);
+  t.minutes = static_cast<int>(seconds / 60 % 60);
+  t.hours = static_cast<int>(seconds / 3600);
+  return t;
+}
+
+const char* signalName(int number) {
+  switch (number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+}  // namespace
+
+// The front end's key events wait here for the pump that hands them to the console, so that
+// each has a pump to be recorded at (a front end also hands keys over while the console waits
+// for redirected input, outside any pump).
+class HostCore::LiveKeys : public console::KeySink {
+ public:
+  void keyEvent(const console::KeyEvent& event) override { held.push_back(event); }
+  std::vector<console::KeyEvent> held;
+};
+
+// The console's key interceptor, with every event written into the recording on its way.
+class HostCore::Deliver : public console::KeySink {
+ public:
+  Deliver(console::KeySink& keys, Recorder* recorder, uint64_t pumpNs)
+      : keys_(keys), recorder_(recorder), pumpNs_(pumpNs) {}
+  void keyEvent(const console::KeyEvent& event) override {
+    if (recorder_) recorder_->key(pumpNs_, event);
+    keys_.keyEvent(event);
+  }
+
+ private:
+  console::KeySink& keys_;
+  Recorder* recorder_;
+  uint64_t pumpNs_;
+};
+
+HostCore::HostCore(RunPlan plan, FrontEnd& frontEnd, ConsoleStreams& streams)
+    : plan_(std::move(plan)),
+      frontEnd_(frontEnd),
+      streams_(streams),
+      shots_(scriptShots(plan_.script)),
+      live_(std::make_unique<LiveKeys>()),
+      speaker_(plan_.options.speaker),
+      endNs_(plan_.options.maxMachineNs) {
+  std::vector<TimedKey> keys = std::move(plan_.keys);
+  if (!plan_.replay) {
+    for (const TimedKey& key : scriptKeyEvents(plan_.script)) keys.push_back(key);
+  }
+  keys_ = TimedKeys(std::move(keys));
+  if (plan_.options.clock) {
+    startOfDayNs_ = nsSinceMidnight(*plan_.options.clock);
+  } else if (!frontEnd_.wallClock()) {
+    startOfDayNs_ = nsSinceMidnight(HEADLESS_DEFAULT_CLOCK);
+  }
+  speaker_.onTick([this](int frequencyHz) { frontEnd_.speakerTicked(frequencyHz); });
+}
+
+HostCore::~HostCore() = default;
+
+void HostCore::setClock(const console::TimeOfDay& clock) {
+  startOfDayNs_ = nsSinceMidnight(clock);
+}
+
+bool HostCore::open(std::string& error) {
+  const Options& o = plan_.options;
+  if (!o.printerPath.empty() && !streams_.openPrinter(o.printerPath, error)) return false;
+  if (!o.wavPath.empty()) {
+    wav_ = std::make_unique<WavWriter>();
+    if (!wav_->open(o.wavPath, SYNTH_SAMPLE_RATE_HZ, error)) return false;
+    samples_.reserve(WAV_BATCH_SAMPLES + SYNTH_SAMPLE_RATE_HZ / 100);
+  }
+  if (plan_.replay) replayer_ = std::make_unique<Replayer>(std::move(*plan_.replay));
+  if (!o.recordPath.empty()) {
+    RecordingHeader header;
+    header.speedPercent = o.speedPercent;
+    header.speaker = o.speaker;
+    header.inputIsConsole = streams_.inputIsConsole();
+    header.outputIsConsole = streams_.outputIsConsole();
+    header.clock = timeOfDayAt(startOfDayNs_.value_or(0));
+    if (!startOfDayNs_) header.clock = *frontEnd_.wallClock();
+    recorder_ = Recorder::create(o.recordPath, header, error);
+    if (!recorder_) return false;
+  }
+  frontEndSound_ = frontEnd_.playsSound();
+  // The samples are made whenever anything wants them: a listener, the WAV file, or the
+  // sound hash that recordings and replays check.
+  if (frontEndSound_ || wav_ || recorder_ || replayer_) speaker_.synthesize();
+  return true;
+}
+
+void HostCore::watch(const console::Machine& machine, const console::DisplayMemory& memory) {
+  machine_ = &machine;
+  memory_ = &memory;
+}
+
+void HostCore::outputLost(const std::string& what) {
+  std::cerr << "zept: " << what << "\n";
+  lost_.push_back(what);
+}
+
+// --- Time -----------------------------------------------------------------------------------
+
+console::TimeOfDay HostCore::timeOfDay(uint64_t machineNs) {
+  std::optional<console::TimeOfDay> clock;
+  if (replayer_) clock = replayer_->clock(machineNs);
+  if (!clock && startOfDayNs_) clock = timeOfDayAt(*startOfDayNs_ + machineNs % NS_PER_DAY);
+  if (!clock) clock = frontEnd_.wallClock();
+  if (recorder_) recorder_->clock(machineNs, *clock);
+  return *clock;
+}
+
+void HostCore::soundTo(uint64_t machineNs) {
+  const size_t before = samples_.size();
+  speaker_.advance(machineNs, samples_);
+  if (samples_.size() == before) return;
+  if (frontEndSound_) frontEnd_.playSamples(samples_.data() + before, samples_.size() - before);
+  if (!wav_) {
+    samples_.clear();
+  } else if (samples_.size() >= WAV_BATCH_SAMPLES) {
+    wav_->write(samples_.data(), samples_.size());
+    samples_.clear();
+  }
+}
+
+uint64_t HostCore::advance(uint64_t machineNs) {
+  uint64_t deadline = frontEnd_.keepPace(machineNs);
+  soundTo(machineNs);
+  deadline = std::min(deadline, console::soundTickTimeNs(console::soundTicksUpTo(machineNs)));
+  // Whatever is due at a time of its own gets a pump at that very time.
+  auto due = [&](uint64_t atNs) {
+    if (atNs > machineNs) deadline = std::min(deadline, atNs);
+  };
+  due(keys_.nextNs());
+  due(shots_.nextNs());
+  due(endNs_);
+  if (replayer_) due(replayer_->nextDeadline(machineNs));
+  return deadline;
+}
+
+// --- Picture and keys -------------------------------------------------------------------------
+
+void HostCore::present(const console::DisplayMemory& memory, uint64_t machineNs) {
+  shots_.retrace(memory, machineNs);
+  frontEnd_.retrace(memory, machineNs);
+}
+
+bool HostCore::ending(uint64_t machineNs) {
+  return personEnded_ || StopSignals::raised() || machineNs >= endNs_;
+}
+
+bool HostCore::pump(uint64_t machineNs, console::KeySink& keys,
+                    const console::DisplayMemory& memory) {
+  if (ended_) return false;
+  if (!frontEnd_.collectKeys(*live_)) personEnded_ = true;
+  Deliver deliver(keys, recorder_.get(), machineNs);
+  bool goOn = !ending(machineNs);
+  if (replayer_) {
+    live_->held.clear();  // a replay plays the recorded keys only
+    if (!goOn) {
+      replayer_->endedElsewhere();
+    } else {
+      goOn = replayer_->pump(machineNs, deliver);
+    }
+  } else {
+    for (const console::KeyEvent& event : live_->held) deliver.keyEvent(event);
+    live_->held.clear();
+    keys_.deliverDue(machineNs, deliver);
+  }
+  std::vector<std::string> failed;
+  shots_.takeDue(machineNs, memory, failed);
+  for (const std::string& failure : failed) outputLost(failure);
+  if (!goOn) {
+    ended_ = true;
+    if (recorder_) recorder_->end(machineNs);
+  }
+  if (recorder_) recorder_->flush();
+  return goOn;
+}
+
+// --- Sound ---------------------------------------------------------------------------------
+
+void HostCore::attachSound(console::SoundTicker& ticker) {
+  speaker_.attach(ticker);
+}
+
+void HostCore::detachSound() {
+  speaker_.detach();
+}
+
+// --- Streams and printer ---------------------------------------------------------------------
+
+bool HostCore::inputIsConsole() {
+  return replayer_ ? replayer_->header().inputIsConsole : streams_.inputIsConsole();
+}
+
+bool HostCore::outputIsConsole() {
+  return replayer_ ? replayer_->header().outputIsConsole : streams_.outputIsConsole();
+}
+
+int HostCore::readInputByte() {
+  const uint64_t nowNs = machine_ ? machine_->nowNs() : 0;
+  if (replayer_) return replayer_->inputByte(nowNs).value_or(-1);
+  // The wait keeps the front end alive; a stop signal or the person's end gives it up, as the
+  // end of the input would.
+  const int byte = streams_.readInputByte([this] {
+    if (!frontEnd_.collectKeys(*live_)) personEnded_ = true;
+    return !personEnded_ && !StopSignals::raised() && frontEnd_.idle();
+  });
+  if (recorder_) recorder_->input(nowNs, byte);
+  return byte;
+}
+
+void HostCore::writeOutput(std::string_view text) {
+  std::string error;
+  if (!streams_.writeOutput(text, error)) outputLost(error);
+}
+
+void HostCore::writePrinter(std::string_view text) {
+  std::string error;
+  if (!streams_.writePrinter(text, error)) {
+    outputLost(error);
+    streams_.closePrinter(error);  // nothing more goes to a file that lost some
+  }
+}
+
+// --- The end -----------------------------------------------------------------------------------
+
+RunEnd HostCore::finish(int consoleStatus) {
+  RunEnd end;
+  end.status = consoleStatus;
+  end.stopSignal = StopSignals::signal();
+  if (machine_) {
+    end.endNs = machine_->nowNs();
+    end.summary.frames = machine_->retraceCount();
+  }
+  if (memory_) {
+    Fnv1a64 picture;
+    picture.add(textDump(*memory_));
+    end.summary.pictureHash = picture.value();
+  }
+  soundTo(end.endNs);
+  end.summary.soundHash = speaker_.soundHash();
+
+  std::string error;
+  for (const ScriptAction& shot : shots_.remaining()) {
+    outputLost("shot " + shot.argument + " (line " + std::to_string(shot.line) +
+               ") was not taken: its time " + formatMachineSeconds(shot.timeNs) +
+               " s is after the end of the run at " + formatMachineSeconds(end.endNs) + " s");
+  }
+  if (wav_) {
+    if (!samples_.empty()) wav_->write(samples_.data(), samples_.size());
+    samples_.clear();
+    if (!wav_->close(error)) outputLost(error);
+    wav_.reset();
+  }
+  if (!streams_.closePrinter(error)) outputLost(error);
+  if (recorder_ && !recorder_->finish(end.summary, end.endNs, error)) outputLost(error);
+  if (replayer_ && !replayer_->finish(end.summary, end.endNs, error)) {
+    std::cerr << "zept: " << error << "\n";
+    end.status = EXIT_FAILED;
+  }
+  end.lostOutput = lost_;
+  if (!lost_.empty()) {
+    std::cerr << "zept: output lost: " << lost_.front();
+    if (lost_.size() > 1) std::cerr << " (and " << lost_.size() - 1 << " more)";
+    std::cerr << "\n";
+    end.status = EXIT_FAILED;
+  }
+  return end;
+}
+
+std::string figuresLine(const RunEnd& end, double wallSeconds) {
+  const double machineSeconds = double(end.endNs) / 1e9;
+  char text[256];
+  std::snprintf(
+      text, sizeof text, "frames %llu machine %.3f s wall %.3f s ratio %.1f picture %s sound %s\n",
+      static_cast<unsigned long long>(end.summary.frames), machineSeconds, wallSeconds,
+      wallSeconds > 0 ? machineSeconds / wallSeconds : 0.0,
+      formatHash(end.summary.pictureHash).c_str(), formatHash(end.summary.soundHash).c_str());
+  return text;
+}
+
+RunEnd runProgram(RunPlan plan, FrontEnd& frontEnd, console::Routine startUp) {
+  const bool timedemo = plan.options.timedemo();
+  const int speedPercent = plan.options.speedPercent;
+  StandardStreams streams;
+  HostCore core(std::move(plan), frontEnd, streams);
+  std::string error;
+  if (!core.open(error)) {
+    std::cerr << "zept: " << error << "\n";
+    return RunEnd{EXIT_FAILED, {}, 0, 0};
+  }
+  const auto wallStart = std::chrono::steady_clock::now();
+  int status;
+  {
+    console::Console console(core, console::ConsoleOptions{speedPercent});
+    core.watch(console.machine, console.memory);
+    status = console.run(startUp);
+    RunEnd end = core.finish(status);
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (timedemo) {
+      if (end.stopSignal != 0) {
+        std::cerr << "zept: the timedemo was stopped by " << signalName(end.stopSignal) << " after "
+                  << formatMachineSeconds(end.endNs)
+                  << " s of machine time; a partial run has no figures\n";
+        end.status = EXIT_FAILED;
+      } else {
+        const std::string line = figuresLine(end, wallSeconds);
+        if (!streams.writeOutput(line, error)) {
+          std::cerr << "zept: output lost: " << error << "\n";
+          end.status = EXIT_FAILED;
+        }
+      }
+    }
+    return end;
+  }
+}
+
+}  // namespace zept::host

@@ -1,0 +1,289 @@
+#include "host/sdl/window.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+#include "console/machine.h"
+#include "host/desktop_screenshot.h"
+#include "host/screenshot.h"
+#include "host/sdl/audio_device.h"
+#include "host/sdl/key_mapping.h"
+#include "host/sdl/pacer.h"
+#include "host/sdl/presenter.h"
+#include "host/sdl/quiet_stderr.h"
+#include "host/sdl/scaling.h"
+#include "host/stop_signals.h"
+
+namespace zept::host {
+namespace {
+
+using console::NS_PER_SECOND;
+using sdl::Size;
+
+constexpr const char* WINDOW_TITLE = "zept";
+
+uint64_t monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * NS_PER_SECOND + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+class Window final : public FrontEnd {
+ public:
+  explicit Window(const Options& options) : options_(options), audio_(options.mute) {}
+  ~Window() override;
+
+  bool open(std::string& error);
+
+  uint64_t keepPace(uint64_t machineNs) override;
+  std::optional<console::TimeOfDay> wallClock() override;
+  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  bool collectKeys(console::KeySink& keys) override;
+  bool playsSound() const override { return audio_.audible(); }
+  void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
+
+ private:
+  void handleEvent(const SDL_Event& event, console::KeySink& keys);
+  void handleKey(const SDL_Event& event, console::KeySink& keys);
+  void toggleFullscreen();
+  void saveScreenshot();
+  void updateLayoutInfo();
+
+  Options options_;
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  sdl::Presenter presenter_;
+  sdl::KeyTranslator keys_;
+  sdl::Pacer pacer_;
+  sdl::AudioDevice audio_;
+  bool closed_ = false;  // the window was closed
+
+  // The picture as last rendered, and what it was rendered from.
+  std::vector<uint32_t> rgba_;
+  Size pictureSize_;
+  bool havePicture_ = false;
+  uint64_t pictureGeneration_ = 0;
+  bool pictureGraphics_ = false;
+  bool pictureBlink_ = true;
+};
+
+bool Window::open(std::string& error) {
+  // The host core takes the stop signals itself, so that they end the program through the
+  // console's end sequence.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  int started;
+  {
+    sdl::QuietStandardError quiet;
+    started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (started != 0) {
+    error = std::string("cannot open a window: no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  videoStarted_ = true;
+  // SDL falls back on drivers that draw into memory when there is no display; they count
+  // only when asked for by name (SDL_VIDEODRIVER).
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+      (asked == nullptr || driver != asked)) {
+    error = "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY names none)";
+    return false;
+  }
+
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const Size size = sdl::initialWindowSize(options_.scale, Size{usable.w, usable.h});
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.width, size.height, flags);
+  if (!window_) {
+    error = std::string("no display: cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 160, 120);
+  if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (!presenter_.open(window_, error)) return false;
+  updateLayoutInfo();
+  SDL_StartTextInput();
+  if (const std::string silent = audio_.start(); !silent.empty()) std::cerr << silent << "\n";
+  return true;
+}
+
+Window::~Window() {
+  audio_.stop();
+  presenter_.close();
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_Quit();
+}
+
+std::optional<console::TimeOfDay> Window::wallClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  console::TimeOfDay t;
+  t.hours = local.tm_hour;
+  t.minutes = local.tm_min;
+  t.seconds = local.tm_sec < 60 ? local.tm_sec : 59;  // a leap second
+  t.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return t;
+}
+
+uint64_t Window::keepPace(uint64_t machineNs) {
+  const uint64_t wakeNs = pacer_.sleepUntil(machineNs, monotonicNs());
+  if (wakeNs != 0) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(wakeNs / NS_PER_SECOND);
+    ts.tv_nsec = static_cast<long>(wakeNs % NS_PER_SECOND);
+    // A signal cuts the sleep short; the next pump then ends the program.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR &&
+           !StopSignals::raised()) {
+    }
+  }
+  return sdl::Pacer::nextDeadline(machineNs);
+}
+
+void Window::retrace(const console::DisplayMemory& memory, uint64_t) {
+  // Blinking only shows in the text mode; a picture whose memory and blink phase are as last
+  // time is not rendered or uploaded again.
+  const bool changed = !havePicture_ || memory.generation != pictureGeneration_ ||
+                       memory.graphics != pictureGraphics_ ||
+                       (!memory.graphics && memory.blinkVisible != pictureBlink_);
+  if (changed) {
+    int width = 0, height = 0;
+    renderPicture(memory, rgba_, width, height);
+    pictureSize_ = Size{width, height};
+    havePicture_ = true;
+    pictureGeneration_ = memory.generation;
+    pictureGraphics_ = memory.graphics;
+    pictureBlink_ = memory.blinkVisible;
+  }
+  presenter_.show(rgba_.data(), pictureSize_, changed);
+}
+
+bool Window::collectKeys(console::KeySink& keys) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(event, keys);
+  if (havePicture_) presenter_.show(rgba_.data(), pictureSize_, false);  // after an expose
+  return !closed_;
+}
+
+void Window::handleEvent(const SDL_Event& event, console::KeySink& keys) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          for (const console::KeyEvent& release : keys_.releaseAll(SDL_GetModState())) {
+            keys.keyEvent(release);
+          }
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          presenter_.invalidate();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      handleKey(event, keys);
+      break;
+    case SDL_KEYMAPCHANGED:
+      updateLayoutInfo();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_.texturesLost();
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::handleKey(const SDL_Event& event, console::KeySink& keys) {
+  sdl::KeyInput input;
+  input.scancode = event.key.keysym.scancode;
+  input.pressed = event.type == SDL_KEYDOWN;
+  input.repeat = event.key.repeat != 0;
+  input.layoutKey = SDL_GetKeyFromScancode(input.scancode);
+  input.sdlMod = event.key.keysym.mod;
+  if (input.pressed) {
+    // The text the layout types with a press comes as the event right after it.
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT) {
+      SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+      input.text = sdl::firstCodePoint(next.text.text);
+    }
+  }
+  sdl::Translation translation = keys_.translate(input);
+  if (translation.toggleFullscreen) toggleFullscreen();
+  if (translation.saveScreenshot) saveScreenshot();
+  if (translation.event) keys.keyEvent(*translation.event);
+}
+
+void Window::toggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  }
+  presenter_.invalidate();
+}
+
+void Window::saveScreenshot() {
+  if (!havePicture_) {
+    std::cerr << "zept: no screenshot: nothing has been shown yet\n";
+    return;
+  }
+  const std::string folder = picturesFolder([](const char* name) { return std::getenv(name); });
+  if (folder.empty()) {
+    std::cerr << "zept: no screenshot: no pictures folder, and HOME names no folder\n";
+    return;
+  }
+  std::vector<uint32_t> corrected;
+  int width = 0, height = 0;
+  correctTo4x3(rgba_, pictureSize_.width, pictureSize_.height, corrected, width, height);
+  std::string error;
+  const std::string path =
+      saveScreenshotPng(folder, std::time(nullptr), corrected, width, height, error);
+  if (path.empty()) {
+    std::cerr << "zept: " << error << "\n";
+  } else {
+    std::cerr << "zept: screenshot saved as " << path << "\n";
+  }
+}
+
+void Window::updateLayoutInfo() {
+  // Layouts with a third level (AltGr) put the mode switch on the right Alt key.
+  keys_.setRightAltIsAltGr(SDL_GetKeyFromScancode(SDL_SCANCODE_RALT) == SDLK_MODE);
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> openWindow(const Options& options, std::string& error) {
+  auto window = std::make_unique<Window>(options);
+  if (!window->open(error)) return nullptr;
+  return window;
+}
+
+}  // namespace zept::host

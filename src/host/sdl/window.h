@@ -1,0 +1,20 @@
+// The window front end: the one a player uses. A resizable window titled "zept" shows the
+// picture at every retrace of machine time (4:3, letterboxed, sharply scaled); the keyboard's
+// events become PC key events; an audio device plays the speaker's samples; machine time is
+// kept locked to the wall clock by sleeping whenever it runs ahead. Closing the window ends the
+// program through the console's end sequence. Alt+Enter toggles fullscreen; Ctrl+Alt+S saves a
+// screenshot in the pictures folder (desktop_screenshot.h).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/front_end.h"
+#include "host/options.h"
+
+namespace zept::host {
+
+// The window for the given options, or nullptr with the reason in error (no display).
+std::unique_ptr<FrontEnd> openWindow(const Options& options, std::string& error);
+
+}  // namespace zept::host
