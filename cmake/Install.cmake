@@ -30,7 +30,26 @@ add_custom_target(zept_icons ALL DEPENDS ${ZEPT_ICON_FILES})
 set(ZEPT_DATA_DIR "${CMAKE_CURRENT_LIST_DIR}/../data")
 configure_file("${ZEPT_DATA_DIR}/${ZEPT_APP_ID}.metainfo.xml.in"
                "${CMAKE_BINARY_DIR}/data/${ZEPT_APP_ID}.metainfo.xml" @ONLY)
-configure_file("${ZEPT_DATA_DIR}/zept.6.in" "${CMAKE_BINARY_DIR}/data/zept.6" @ONLY)
+configure_file("${ZEPT_DATA_DIR}/zept.6.in" "${CMAKE_BINARY_DIR}/data/zept.6.template" @ONLY)
+
+# The manual page's option list and the bash completion come from the option table.
+add_executable(option_docs "${CMAKE_CURRENT_LIST_DIR}/../tools/option_docs.cpp")
+target_link_libraries(option_docs PRIVATE zept_host)
+add_custom_command(
+  OUTPUT "${CMAKE_BINARY_DIR}/data/zept.6"
+  COMMAND option_docs man "${CMAKE_BINARY_DIR}/data/zept.6.template"
+          "${CMAKE_BINARY_DIR}/data/zept.6"
+  DEPENDS option_docs "${CMAKE_BINARY_DIR}/data/zept.6.template"
+  COMMENT "Writing the manual page"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${CMAKE_BINARY_DIR}/data/zept.bash-completion"
+  COMMAND option_docs bash "${CMAKE_BINARY_DIR}/data/zept.bash-completion"
+  DEPENDS option_docs
+  COMMENT "Writing the bash completion"
+  VERBATIM)
+add_custom_target(zept_option_docs ALL DEPENDS "${CMAKE_BINARY_DIR}/data/zept.6"
+                                               "${CMAKE_BINARY_DIR}/data/zept.bash-completion")
 
 if(TARGET zept)
   install(TARGETS zept RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT zept)
@@ -41,6 +60,9 @@ install(FILES "${CMAKE_BINARY_DIR}/data/${ZEPT_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT zept)
 install(FILES "${CMAKE_BINARY_DIR}/data/zept.6"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT zept)
+install(FILES "${CMAKE_BINARY_DIR}/data/zept.bash-completion"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME zept
+        COMPONENT zept)
 install(DIRECTORY "${ZEPT_ICON_DIR}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons"
         COMPONENT zept)
 

@@ -334,7 +334,9 @@ RunEnd runProgram(RunPlan plan, FrontEnd& frontEnd, console::Routine startUp) {
   std::string error;
   if (!core.open(error)) {
     std::cerr << "zept: " << error << "\n";
-    return RunEnd{EXIT_FAILED, {}, 0, 0};
+    RunEnd failed;
+    failed.status = EXIT_FAILED;
+    return failed;
   }
   const auto wallStart = std::chrono::steady_clock::now();
   int status;
