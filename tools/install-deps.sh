@@ -5,7 +5,7 @@
 # Only missing packages are installed; nothing is asked (non-interactive).
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev)
+packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libchafa-dev libncurses-dev)
 case "${1:-}" in
   "" | --test) ;;
   --fonts) packages+=(console-setup-linux) ;;
@@ -22,6 +22,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(desktop-file-utils appstream man-db groff-base)
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool openbox
              imagemagick xauth
+             # the terminal front end's tests play in tmux and measure its output through script
+             tmux bsdutils
              # fuzzing and the reproducibility builds need a clang that knows std::source_location
              clang-16 libclang-rt-16-dev valgrind)
 fi

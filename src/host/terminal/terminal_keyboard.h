@@ -1,0 +1,46 @@
+// The terminal's keys as the PC key events the console receives, through the US 101-key
+// keyboard that scripts drive (host/virtual_keyboard.h). A terminal reports presses only: each
+// press is followed by its release HOLD_NS later, or at once when a different key comes
+// first; the same key again before then is the terminal's auto-repeat, passed on as a further
+// press. Keys in the kitty protocol's form come with their real repeats and releases.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/key_event.h"
+#include "host/terminal/key_decoder.h"
+#include "host/virtual_keyboard.h"
+
+namespace zept::host::terminal {
+
+class TerminalKeyboard {
+ public:
+  static constexpr uint64_t HOLD_NS = 50'000'000;
+
+  // A key the terminal sent at nowNs (any monotonic clock). Names the US keyboard does not
+  // have are passed over.
+  void key(const TerminalKey& key, uint64_t nowNs, std::vector<console::KeyEvent>& out);
+  // The releases due by nowNs.
+  void releaseDue(uint64_t nowNs, std::vector<console::KeyEvent>& out);
+  // Releases every key still down (the program ends, the terminal went away).
+  void releaseAll(std::vector<console::KeyEvent>& out);
+  // When the next release is due; UINT64_MAX when none is.
+  uint64_t nextReleaseNs() const;
+
+ private:
+  void append(const std::vector<console::KeyEvent>& events, std::vector<console::KeyEvent>& out);
+
+  VirtualKeyboard keyboard_;
+  std::string held_;  // the key a plain press holds down, until releaseAtNs_
+  uint64_t releaseAtNs_ = 0;
+  std::map<std::string, std::string> kittyHeld_;  // by the key without its modifiers: its press
+};
+
+// A key name without its Ctrl+, Alt+ and Shift+ prefixes, letters in lower case: the key's
+// place, whatever was held with it.
+std::string placeOfKeyName(const std::string& name);
+
+}  // namespace zept::host::terminal

@@ -1,0 +1,281 @@
+#include "host/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace zept::host::terminal {
+namespace {
+
+// What the signal handlers see: the terminal, its modes before and during the session, and
+// the bytes that restore and set it up, each kept in one of two buffers so that a handler
+// never reads one half written.
+constexpr size_t MAX_BYTES = 1024;
+struct Published {
+  char bytes[MAX_BYTES];
+  size_t length;
+};
+volatile std::sig_atomic_t g_fd = -1;
+termios g_saved{}, g_raw{};
+Published g_restore[2], g_setup[2];
+volatile std::sig_atomic_t g_current = 0;
+volatile std::sig_atomic_t g_resized = 0, g_redraw = 0;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+constexpr int FATAL_COUNT = sizeof kFatalSignals / sizeof kFatalSignals[0];
+struct sigaction g_previousFatal[FATAL_COUNT];
+struct sigaction g_previousStop, g_previousContinue, g_previousResize;
+
+void writeAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    length -= size_t(written);
+  }
+}
+
+// Async-signal-safe: write and tcsetattr only.
+void restoreTerminal() {
+  const int fd = g_fd;
+  if (fd < 0) return;
+  const Published& restore = g_restore[g_current];
+  writeAll(fd, restore.bytes, restore.length);
+  tcsetattr(fd, TCSANOW, &g_saved);
+}
+
+void setUpTerminal() {
+  const int fd = g_fd;
+  if (fd < 0) return;
+  tcsetattr(fd, TCSANOW, &g_raw);
+  const Published& setup = g_setup[g_current];
+  writeAll(fd, setup.bytes, setup.length);
+}
+
+void onFatal(int number) {
+  const int savedErrno = errno;
+  restoreTerminal();
+  g_fd = -1;
+  for (int i = 0; i < FATAL_COUNT; ++i) {
+    if (kFatalSignals[i] != number) continue;
+    struct sigaction previous = g_previousFatal[i];
+    if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+    sigaction(number, &previous, nullptr);
+  }
+  errno = savedErrno;
+  raise(number);  // the handler before this one, or the default: the end it would have had
+}
+
+void onStop(int) {
+  const int savedErrno = errno;
+  restoreTerminal();
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &plain, &mine);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stopped here until continued
+  sigaction(SIGTSTP, &mine, nullptr);
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  const int savedErrno = errno;
+  setUpTerminal();
+  g_redraw = 1;
+  errno = savedErrno;
+}
+
+void onResize(int) {
+  g_resized = 1;
+}
+
+void install(int number, void (*handler)(int), int flags, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(number, &action, previous);
+}
+
+void publish(Published (&slots)[2], int slot, const std::string& bytes) {
+  const size_t length = bytes.size() < MAX_BYTES ? bytes.size() : MAX_BYTES;
+  std::memcpy(slots[slot].bytes, bytes.data(), length);
+  slots[slot].length = length;
+}
+
+}  // namespace
+
+TerminalSession::~TerminalSession() {
+  close();
+}
+
+bool TerminalSession::open(const TerminalDescription& description, std::string& error) {
+  if (!description.canPlaceCursor) {
+    error = "the terminal '" + description.name + "' cannot place its cursor";
+    return false;
+  }
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("no terminal to play in (/dev/tty: ") + std::strerror(errno) + ")";
+    return false;
+  }
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  description_ = description;
+  saved_ = saved;
+  termios raw = saved;
+  raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~tcflag_t(OPOST);
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 0;  // reads return at once with what there is
+  raw.c_cc[VTIME] = 0;
+
+  g_saved = saved;
+  g_raw = raw;
+  fd_ = fd;
+  publishRestore();
+  g_fd = fd;
+  for (int i = 0; i < FATAL_COUNT; ++i) {
+    install(kFatalSignals[i], &onFatal, SA_NODEFER, &g_previousFatal[i]);
+  }
+  install(SIGTSTP, &onStop, SA_RESTART, &g_previousStop);
+  install(SIGCONT, &onContinue, SA_RESTART, &g_previousContinue);
+  install(SIGWINCH, &onResize, SA_RESTART, &g_previousResize);
+  g_resized = 0;
+  g_redraw = 0;
+  tcsetattr(fd, TCSANOW, &raw);
+  write(setup_);
+  return true;
+}
+
+void TerminalSession::publishRestore() {
+  setup_ = description_.enterScreen + description_.hideCursor + description_.keypadOn +
+           "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+  restore_.clear();
+  if (kittyKeyboard_) {
+    setup_ += "\x1b[>15u";
+    restore_ += "\x1b[<u";
+  }
+  if (kittyGraphics_) restore_ += "\x1b_Ga=d,d=A,q=2\x1b\\";
+  restore_ += "\x1b[0m" + description_.keypadOff + description_.showCursor + "\x1b[?7h";
+  // Without an alternate screen the game's picture would stay behind.
+  restore_ += description_.leaveScreen.empty() ? "\x1b[H\x1b[2J" : description_.leaveScreen;
+  const int next = 1 - g_current;
+  publish(g_restore, next, restore_);
+  publish(g_setup, next, setup_);
+  g_current = next;
+}
+
+void TerminalSession::enableKittyKeyboard() {
+  if (kittyKeyboard_ || fd_ < 0) return;
+  kittyKeyboard_ = true;
+  publishRestore();
+  write("\x1b[>15u");
+}
+
+void TerminalSession::usesKittyGraphics() {
+  if (kittyGraphics_ || fd_ < 0) return;
+  kittyGraphics_ = true;
+  publishRestore();
+}
+
+void TerminalSession::close() {
+  if (fd_ < 0) return;
+  restoreTerminal();
+  g_fd = -1;
+  for (int i = 0; i < FATAL_COUNT; ++i) sigaction(kFatalSignals[i], &g_previousFatal[i], nullptr);
+  sigaction(SIGTSTP, &g_previousStop, nullptr);
+  sigaction(SIGCONT, &g_previousContinue, nullptr);
+  sigaction(SIGWINCH, &g_previousResize, nullptr);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool TerminalSession::write(std::string_view text) {
+  if (fd_ < 0 || gone_) return false;
+  const char* bytes = text.data();
+  size_t length = text.size();
+  while (length > 0) {
+    const ssize_t written = ::write(fd_, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      waitWritable();
+      continue;
+    }
+    if (written <= 0) {
+      gone_ = true;
+      return false;
+    }
+    bytes += written;
+    length -= size_t(written);
+  }
+  return true;
+}
+
+std::string TerminalSession::read() {
+  std::string bytes;
+  if (fd_ < 0 || gone_) return bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    bytes.append(buffer, size_t(count));
+    if (size_t(count) < sizeof buffer) break;
+  }
+  return bytes;
+}
+
+bool TerminalSession::waitReadable(int timeoutMs) {
+  if (fd_ < 0 || gone_) return false;
+  pollfd descriptor{fd_, POLLIN, 0};
+  return poll(&descriptor, 1, timeoutMs) > 0 && (descriptor.revents & POLLIN);
+}
+
+void TerminalSession::waitWritable() {
+  pollfd descriptor{fd_, POLLOUT, 0};
+  poll(&descriptor, 1, 100);
+}
+
+TerminalSize TerminalSession::size() const {
+  TerminalSize size;
+  winsize window{};
+  if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &window) == 0) {
+    size.columns = window.ws_col;
+    size.rows = window.ws_row;
+    size.pixelWidth = window.ws_xpixel;
+    size.pixelHeight = window.ws_ypixel;
+  }
+  return size;
+}
+
+bool TerminalSession::takeResized() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
+
+bool TerminalSession::takeRedraw() {
+  if (g_redraw == 0) return false;
+  g_redraw = 0;
+  return true;
+}
+
+}  // namespace zept::host::terminal

@@ -1,0 +1,79 @@
+// The terminal zept plays in (its controlling terminal, /dev/tty, whatever standard input and
+// output are), taken over for the game and always left as it was found. Opening it reads its
+// description (terminfo), puts it in raw mode (Ctrl+C is a key, not a signal) and switches to
+// the alternate screen with the cursor hidden, line wrap off and the keypad in application
+// mode; the kitty keyboard protocol is switched on when the terminal has it. Restored are the
+// modes, the screen, the cursor and the keyboard protocol: when the session closes, after an
+// error, and from the signal handlers, with async-signal-safe writes only, on SIGQUIT and on a
+// crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL: then the signal is raised again, to end the
+// process as it would have). SIGTSTP from outside gives the terminal back while stopped and
+// takes it again on continuing; SIGWINCH is noted for the front end to redraw.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/terminal/terminal_description.h"
+
+namespace zept::host::terminal {
+
+struct TerminalSize {
+  int columns = 0, rows = 0;
+  int pixelWidth = 0, pixelHeight = 0;  // 0 when the terminal does not say
+};
+
+class TerminalSession {
+ public:
+  TerminalSession() = default;
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Takes the terminal over. False with a reason when there is none (no controlling
+  // terminal, or one that cannot place its cursor). At most one session is open at a time.
+  bool open(const TerminalDescription& description, std::string& error);
+  // Gives the terminal back as it was. Idempotent.
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Switches the kitty keyboard protocol on (presses, repeats and releases as escape
+  // sequences); the restore switches it off again.
+  void enableKittyKeyboard();
+  // Pictures drawn with the kitty graphics protocol are taken off the screen at the restore.
+  void usesKittyGraphics();
+
+  // Writes all of text; false once the terminal has gone away (nothing more is written).
+  bool write(std::string_view text);
+  // Bytes the terminal has sent, without waiting; "" when none.
+  std::string read();
+  // Waits up to timeoutMs for bytes from the terminal (or a signal).
+  bool waitReadable(int timeoutMs);
+
+  TerminalSize size() const;
+
+  // The size changed since the last call (SIGWINCH).
+  static bool takeResized();
+  // The screen was given away and taken back (the process was stopped and continued) since
+  // the last call: everything must be drawn again.
+  static bool takeRedraw();
+
+  // The bytes that set the terminal up and that restore it, as they stand.
+  const std::string& setupBytes() const { return setup_; }
+  const std::string& restoreBytes() const { return restore_; }
+
+ private:
+  void publishRestore();
+  void waitWritable();
+
+  int fd_ = -1;
+  bool gone_ = false;
+  termios saved_{};
+  std::string setup_, restore_;
+  bool kittyKeyboard_ = false, kittyGraphics_ = false;
+  TerminalDescription description_;
+};
+
+}  // namespace zept::host::terminal

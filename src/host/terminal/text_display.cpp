@@ -1,0 +1,46 @@
+#include "host/terminal/text_display.h"
+
+#include <array>
+
+#include "host/pc_keys.h"
+#include "host/screenshot.h"
+
+namespace zept::host::terminal {
+
+Colour textColour(const console::DisplayMemory& memory, int pc, ColourDepth depth) {
+  const console::Rgb6& level = memory.palette[static_cast<size_t>(pc)];
+  const uint8_t red = levelTo8Bit(level.red), green = levelTo8Bit(level.green),
+                blue = levelTo8Bit(level.blue);
+  switch (depth) {
+    case ColourDepth::TRUE_COLOUR:
+      return Colour::rgb(red, green, blue);
+    case ColourDepth::PALETTE_256:
+      return Colour::index(nearestPaletteIndex(red, green, blue));
+    case ColourDepth::ANSI_16:
+    case ColourDepth::ANSI_8:
+      break;
+  }
+  return Colour::index(ansiOfPcColour(pc));
+}
+
+std::optional<CursorPlace> drawTextDisplay(const console::DisplayMemory& memory, ColourDepth depth,
+                                           CellGrid& grid) {
+  std::array<Colour, 16> colours;
+  for (int i = 0; i < 16; ++i) colours[size_t(i)] = textColour(memory, i, depth);
+  const int left = (grid.columns - console::TEXT_COLUMNS) / 2;
+  const int top = (grid.rows - console::TEXT_ROWS) / 2;
+  for (int row = 0; row < console::TEXT_ROWS; ++row) {
+    for (int column = 0; column < console::TEXT_COLUMNS; ++column) {
+      const console::TextCell& text = memory.text[size_t(row * console::TEXT_COLUMNS + column)];
+      const bool hidden = (text.attribute & 0x80) != 0 && !memory.blinkVisible;
+      Cell& cell = grid.at(left + column, top + row);
+      cell.codePoint = hidden ? ' ' : unicodeOfCharacter(text.character);
+      cell.foreground = colours[text.attribute & 0x0F];
+      cell.background = colours[text.attribute >> 4 & 0x07];
+    }
+  }
+  if (!memory.cursor.visible) return std::nullopt;
+  return CursorPlace{left + memory.cursor.column - 1, top + memory.cursor.row - 1};
+}
+
+}  // namespace zept::host::terminal

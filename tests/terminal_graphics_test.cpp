@@ -1,0 +1,108 @@
+// The graphics display in a terminal: where the picture goes, and the picture as symbols in
+// cells, as sixels and in the kitty graphics protocol.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/display_memory.h"
+#include "host/terminal/graphics_display.h"
+
+namespace zept::host::terminal {
+namespace {
+
+TEST(TerminalGraphics, PictureAreaKeepsFourToThree) {
+  struct Case {
+    int columns, rows;
+    CellPixels cell;
+    bool keepLastRow;
+    CellArea area;
+  };
+  const Case cases[] = {
+      {120, 45, {}, false, {0, 0, 120, 45}},        // just 4:3 with cells twice as tall as wide
+      {200, 45, {}, false, {40, 0, 120, 45}},       // wide: centred across
+      {80, 60, {}, false, {0, 15, 80, 30}},         // tall: centred down
+      {120, 45, {}, true, {1, 0, 117, 44}},         // the bottom row left free
+      {100, 50, {10, 10}, false, {17, 0, 66, 50}},  // square cells
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    EXPECT_EQ(pictureArea(c.columns, c.rows, c.cell, c.keepLastRow), c.area);
+  }
+}
+
+// A black field with a yellow border two pixels wide, as the game draws it.
+console::DisplayMemory borderedField() {
+  console::DisplayMemory memory;
+  memory.graphics = true;
+  memory.palette[14] = console::Rgb6{63, 63, 21};
+  for (int y = 0; y < console::GRAPHICS_HEIGHT; ++y) {
+    for (int x = 0; x < console::GRAPHICS_WIDTH; ++x) {
+      const bool border = x < 8 || x >= 312 || y < 8 || y >= 192;
+      memory.pixels[size_t(y * console::GRAPHICS_WIDTH + x)] = border ? 14 : 0;
+    }
+  }
+  return memory;
+}
+
+TEST(TerminalGraphics, SymbolsInTheTerminalsColours) {
+  const console::DisplayMemory memory = borderedField();
+  struct Case {
+    ColourDepth depth;
+    Colour yellow, black;
+  };
+  const Case cases[] = {
+      {ColourDepth::TRUE_COLOUR, Colour::rgb(255, 255, 85), Colour::rgb(0, 0, 0)},
+      {ColourDepth::PALETTE_256, Colour::index(227), Colour::index(16)},
+      {ColourDepth::ANSI_16, Colour::index(11), Colour::index(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.depth));
+    GraphicsDisplay display(c.depth, PixelProtocol::NONE);
+    CellGrid grid(120, 45);
+    const CellArea area = pictureArea(120, 45, CellPixels{}, false);
+    display.drawSymbols(memory, area, grid);
+    auto shows = [&](const Cell& cell, const Colour& colour) {
+      return (cell.codePoint == ' ' && cell.background == colour) ||
+             (cell.codePoint == 0x2588 && cell.foreground == colour) ||
+             (cell.foreground == colour || cell.background == colour);
+    };
+    EXPECT_TRUE(shows(grid.at(60, 0), c.yellow));  // the top border
+    EXPECT_TRUE(shows(grid.at(0, 22), c.yellow));  // the left border
+    EXPECT_TRUE(shows(grid.at(60, 22), c.black));  // the field
+    EXPECT_FALSE(shows(grid.at(60, 22), c.yellow));
+  }
+}
+
+TEST(TerminalGraphics, SixelsAndKittyImages) {
+  const console::DisplayMemory memory = borderedField();
+  const CellArea area{2, 1, 80, 30};
+  {
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL);
+    std::string out;
+    display.drawPixels(memory, area, CellPixels{8, 16}, out);
+    ASSERT_TRUE(out.starts_with("\x1b[2;3H\x1bP")) << out.substr(0, 20);
+    EXPECT_NE(out.find('q'), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\x1b\\"));
+    std::string erased;
+    display.erasePixels(erased);
+    EXPECT_EQ(erased, "");  // text written over sixels replaces them
+  }
+  {
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY);
+    std::string out;
+    display.drawPixels(memory, area, CellPixels{}, out);
+    ASSERT_TRUE(
+        out.starts_with("\x1b[2;3H\x1b_Ga=T,f=24,o=z,q=2,C=1,i=7001,s=320,v=200,c=80,r=30,"))
+        << out.substr(0, 80);
+    EXPECT_TRUE(out.ends_with("\x1b\\"));
+    EXPECT_NE(out.find("m=0;"), std::string::npos);
+    // The picture compresses well: it stays small.
+    EXPECT_LT(out.size(), 8000u);
+    std::string erased;
+    display.erasePixels(erased);
+    EXPECT_EQ(erased, "\x1b_Ga=d,d=I,q=2,i=7001\x1b\\");
+  }
+}
+
+}  // namespace
+}  // namespace zept::host::terminal

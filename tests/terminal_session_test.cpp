@@ -1,0 +1,149 @@
+// The terminal is left as it was found: at a normal close and when the process dies of a
+// signal. Each case runs in a child process whose controlling terminal is a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "host/terminal/terminal_session.h"
+
+namespace zept::host::terminal {
+namespace {
+
+struct ChildRun {
+  std::string output;  // all the child wrote to the terminal
+  int status = 0;
+  termios after{};  // the terminal's modes once the child has ended
+};
+
+// Runs body in a child on a new pseudo-terminal, with the session open.
+template <typename Body>
+ChildRun runOnTerminal(Body body) {
+  ChildRun run;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    TerminalDescription description;  // xterm's strings
+    TerminalSession session;
+    std::string error;
+    if (!session.open(description, error)) _exit(90);
+    session.write("drawn");
+    body(session);
+    _exit(0);
+  }
+  EXPECT_GT(child, 0);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(master, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;  // EIO once the child's side is closed
+    run.output.append(buffer, size_t(count));
+  }
+  waitpid(child, &run.status, 0);
+  tcgetattr(master, &run.after);
+  close(master);
+  return run;
+}
+
+TEST(TerminalSession, RestoredAtCloseAndOnEveryDeadlySignal) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: a normal close
+  };
+  const Case cases[] = {{"close", 0},        {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
+                        {"SIGBUS", SIGBUS},  {"SIGFPE", SIGFPE},   {"SIGILL", SIGILL},
+                        {"SIGQUIT", SIGQUIT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int number = c.signal;
+    ChildRun run = runOnTerminal([number](TerminalSession& session) {
+      if (number == 0) {
+        session.close();
+        return;
+      }
+      // Core dumps are not wanted from a test.
+      struct rlimit none {};
+      setrlimit(RLIMIT_CORE, &none);
+      raise(number);
+    });
+    ASSERT_TRUE(run.output.starts_with("\x1b[?1049h\x1b[?25l\x1b[?1h\x1b=\x1b[?7l")) << run.output;
+    EXPECT_NE(run.output.find("drawn"), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with("\x1b[0m\x1b[?1l\x1b>\x1b[?25h\x1b[?7h\x1b[?1049l"))
+        << run.output;
+    if (number == 0) {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(run.status));
+      EXPECT_EQ(WTERMSIG(run.status), number);  // the end it would have had
+    }
+    EXPECT_TRUE(run.after.c_lflag & ICANON);
+    EXPECT_TRUE(run.after.c_lflag & ECHO);
+    EXPECT_TRUE(run.after.c_lflag & ISIG);
+  }
+}
+
+TEST(TerminalSession, KittyKeyboardSwitchedOffAgain) {
+  ChildRun run = runOnTerminal([](TerminalSession& session) {
+    session.enableKittyKeyboard();
+    session.usesKittyGraphics();
+    abort();
+  });
+  EXPECT_NE(run.output.find("drawn\x1b[>15u"), std::string::npos);
+  EXPECT_TRUE(
+      run.output.ends_with("\x1b[<u\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[?1l\x1b>\x1b[?25h"
+                           "\x1b[?7h\x1b[?1049l"))
+      << run.output;
+}
+
+TEST(TerminalSession, NoControllingTerminalIsAClearError) {
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal any more
+    TerminalSession session;
+    std::string error;
+    const bool opened = session.open(TerminalDescription{}, error);
+    _exit(!opened && error.starts_with("no terminal to play in") ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  TerminalDescription dumb;
+  dumb.name = "dumb";
+  dumb.canPlaceCursor = false;
+  TerminalSession session;
+  std::string error;
+  EXPECT_FALSE(session.open(dumb, error));
+  EXPECT_EQ(error, "the terminal 'dumb' cannot place its cursor");
+}
+
+TEST(TerminalSession, DescriptionsOfKnownAndUnknownTerminals) {
+  const TerminalDescription xterm = describeTerminal("xterm-256color");
+  ASSERT_TRUE(xterm.known);
+  EXPECT_EQ(xterm.colours, 256);
+  EXPECT_TRUE(xterm.canPlaceCursor);
+  EXPECT_EQ(xterm.keypadOn, "\x1b[?1h\x1b=");
+  bool f5 = false, shiftF5 = false;
+  for (const auto& [bytes, name] : xterm.keys) {
+    f5 = f5 || (name == "F5" && bytes == "\x1b[15~");
+    shiftF5 = shiftF5 || (name == "Shift+F5" && bytes == "\x1b[15;2~");
+  }
+  EXPECT_TRUE(f5);
+  EXPECT_TRUE(shiftF5);
+  const TerminalDescription dumb = describeTerminal("dumb");
+  EXPECT_TRUE(dumb.known);
+  EXPECT_FALSE(dumb.canPlaceCursor);
+  const TerminalDescription unknown = describeTerminal("no-such-terminal-anywhere");
+  EXPECT_FALSE(unknown.known);
+  EXPECT_TRUE(unknown.canPlaceCursor);  // taken as xterm's kind
+  EXPECT_EQ(unknown.colours, -1);
+}
+
+}  // namespace
+}  // namespace zept::host::terminal
