@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "console/console.h"
+#include "console/console_system.h"
 #include "console/machine.h"
 #include "host/headless/headless.h"
 #include "host/screenshot.h"
@@ -159,8 +161,8 @@ console::DisplayMemory textScreen(uint8_t character, uint8_t attribute) {
 TEST(HostCore, PngShotsShowThePresentedPictureTxtShotsDisplayMemory) {
   test::TempDir dir;
   Core host(headlessOptions(), "1.0 shot " + dir.file("a.png") + "\n" +  //
-                                      "+0 shot " + dir.file("a.txt") + "\n" + "2.0 shot " +
-                                      dir.file("b.png") + "\n");
+                                   "+0 shot " + dir.file("a.txt") + "\n" + "2.0 shot " +
+                                   dir.file("b.png") + "\n");
   console::DisplayMemory early = textScreen('E', 0x1F), presented = textScreen('P', 0x1F),
                          current = textScreen('C', 0x1F);
   RecordingSink sink;
@@ -202,7 +204,8 @@ TEST(HostCore, AFailedShotIsReportedAtTheEnd) {
   EXPECT_TRUE(host->pump(0, sink, console::DisplayMemory{}));
   const RunEnd end = host->finish(0);
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.lostOutput, std::vector<std::string>{"cannot write /nonexistent/a.txt: No such file or directory"});
+  EXPECT_EQ(end.lostOutput,
+            std::vector<std::string>{"cannot write /nonexistent/a.txt: No such file or directory"});
 }
 
 uint32_t readLittleEndian(const std::string& bytes, size_t at, int size) {
@@ -248,8 +251,9 @@ TEST(HostCore, WavHoldsEverySampleUpToTheLastTick) {
 TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
   for (int which = 0; which < 3; ++which) {
     Options options = headlessOptions();
-    (which == 0 ? options.wavPath : which == 1 ? options.printerPath : options.recordPath) =
-        "/nonexistent/out";
+    (which == 0   ? options.wavPath
+     : which == 1 ? options.printerPath
+                  : options.recordPath) = "/nonexistent/out";
     Headless frontEnd;
     StandardStreams streams;
     RunPlan plan;
@@ -259,6 +263,43 @@ TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
     EXPECT_FALSE(core.open(error));
     EXPECT_NE(error.find("/nonexistent/out"), std::string::npos) << error;
   }
+}
+
+// A front end that takes whole frames: each key the game reads after writing display memory
+// hands it over once, with what was drawn; a read with nothing new drawn hands over nothing.
+class FrameTaker : public FrontEnd {
+ public:
+  bool wantsCompleteFrames() const override { return true; }
+  void frameComplete(const console::DisplayMemory& memory, uint64_t) override {
+    pixels.push_back(memory.pixels[0]);
+  }
+  std::vector<int> pixels;  // pixel (0, 0) of each frame handed over
+};
+
+TEST(HostCore, WholeFramesReachAFrontEndThatWantsThem) {
+  FrameTaker frontEnd;
+  StandardStreams streams;
+  HostCore core(RunPlan{}, frontEnd, streams);
+  std::string error;
+  ASSERT_TRUE(core.open(error)) << error;
+  console::Console console(core);
+  console::setScreenMode(console::GRAPHICS_MODE_13);
+  console::readKey();
+  EXPECT_EQ(frontEnd.pixels, std::vector<int>{0}) << "the first frame";
+  console::readKey();
+  EXPECT_EQ(frontEnd.pixels.size(), 1u) << "nothing drawn since";
+  console::plotPixel(0, 0, 9);
+  console::plotPixel(1, 0, 9);
+  console::readKey();
+  console::readKey();
+  EXPECT_EQ(frontEnd.pixels, (std::vector<int>{0, 9}));
+  // The retrace still sees that memory changed, though the frame took the change first.
+  const uint64_t generation = console.memory.generation;
+  while (console.machine.retraceCount() == 0 || console.memory.generation == generation) {
+    console::pollEvents();
+    if (console.machine.nowNs() > console::NS_PER_SECOND) break;
+  }
+  EXPECT_EQ(console.memory.generation, generation + 1);
 }
 
 TEST(HostCore, PrinterEchoGoesToThePrinterFileAtOnce) {

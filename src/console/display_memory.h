@@ -36,6 +36,7 @@ struct DisplayMemory {
   TextCursor cursor;
   bool blinkVisible = true;  // blinking characters (and the cursor) shown at this moment
   bool changed = false;      // set by every write; folded into generation at each retrace
+                             // (and, where the host wants whole frames, at each one)
   uint64_t generation = 0;   // differs between two retraces whose pictures may differ
 };
 

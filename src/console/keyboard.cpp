@@ -399,6 +399,7 @@ bool Keyboard::printerEcho() const {
 
 std::string Keyboard::readKey() {
   machine_.charge(Cost::KEY_READ);
+  machine_.frameComplete();
   if (!console_.port.inputIsConsole()) {
     int byte = inputEnded_ ? -1 : console_.port.readInputByte();
     if (byte < 0) {

@@ -42,6 +42,7 @@ Machine::Machine(MachinePort& port, DisplayMemory& memory, int speedPercent)
     costNs_[i] = std::max<uint64_t>(1, kBaseCostNs[i] * 100 / static_cast<uint64_t>(speedPercent));
   }
   gate_.pollCostNs = costNs_[static_cast<size_t>(Cost::POLL)];
+  frameWatch_ = port_.wantsCompleteFrames();
   nextRetraceNs_ = retraceTimeNs(1);
   nextHostNs_ = port_.advance(0);
   gate_.nextEventNs = std::min(nextRetraceNs_, nextHostNs_);
@@ -52,8 +53,9 @@ void Machine::runEvents() {
     if (nextRetraceNs_ <= nextHostNs_) {
       ++retraces_;
       memory_.blinkVisible = (retraces_ / kBlinkRetraces) % 2 == 0;
-      if (memory_.changed) {
+      if (memory_.changed || changedSinceRetrace_) {
         memory_.changed = false;
+        changedSinceRetrace_ = false;
         ++memory_.generation;
       }
       port_.present(memory_, nextRetraceNs_);

@@ -87,6 +87,19 @@ class Machine {
   // Clears attention. Returns false once the host has asked the program to end.
   bool service(KeySink& keys);
 
+  // The game read a key: a frame is complete. The port is told when it wants to know and
+  // display memory may have changed since it was last told.
+  void frameComplete() {
+    if (frameWatch_ && (memory_.changed || !framed_)) {
+      // The writes so far are taken into the next retrace's generation; changed now says
+      // whether memory is written after this frame.
+      changedSinceRetrace_ = changedSinceRetrace_ || memory_.changed;
+      memory_.changed = false;
+      framed_ = true;
+      port_.frameComplete(memory_, gate_.nowNs);
+    }
+  }
+
   // Number of retraces so far.
   uint64_t retraceCount() const { return retraces_; }
 
@@ -106,6 +119,9 @@ class Machine {
   uint64_t nextHostNs_ = 0;
   uint64_t retraces_ = 0;
   bool pumpDue_ = true;
+  bool frameWatch_ = false;           // the port wants frameComplete calls
+  bool framed_ = false;               // the port has been told of a frame
+  bool changedSinceRetrace_ = false;  // written before the last frameComplete of this retrace
   bool stopped_ = false;
 };
 

@@ -39,6 +39,15 @@ class MachinePort {
   // A vertical retrace: show the picture as display memory holds it now.
   virtual void present(const DisplayMemory& memory, uint64_t machineNs) = 0;
 
+  // Whether the host wants frameComplete calls; asked once, at start.
+  virtual bool wantsCompleteFrames() { return false; }
+  // The game read a key (its end-of-frame key, in play): display memory holds a whole frame.
+  // Called only when display memory may have been written since the last call.
+  virtual void frameComplete(const DisplayMemory& memory, uint64_t machineNs) {
+    (void)memory;
+    (void)machineNs;
+  }
+
   // Hand the key events that arrived by now to the sink (the console's key interceptor), and
   // carry out whatever else is due at a poll point (script actions). Returns false when the
   // program should end (window closed, a signal, the machine-time limit).

@@ -95,6 +95,10 @@ class HostCore : public console::MachinePort {
   console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
   void present(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  bool wantsCompleteFrames() override { return frontEnd_.wantsCompleteFrames(); }
+  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override {
+    frontEnd_.frameComplete(memory, machineNs);
+  }
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
   void attachSound(console::SoundTicker& ticker) override;
