@@ -25,7 +25,7 @@ namespace {
 
 using zept::console::KeyEvent;
 using zept::console::NS_PER_SECOND;
-using zept::fuzz::TimedKey;
+using zept::host::TimedKey;
 
 constexpr uint64_t MS = 1'000'000;
 constexpr uint8_t CTRL_CODE = 0x1D, NUM_LOCK_CODE = 0x45, ENTER_CODE = 0x1C, SPACE_CODE = 0x39;
