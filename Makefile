@@ -17,7 +17,7 @@ FUZZ_TARGETS ?=
 SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
-.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb
+.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots
 
 all: build
 
@@ -93,6 +93,12 @@ fonts:
 	@tools/install-deps.sh --fonts
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target fonts
+
+# The README's pictures in docs/, made by the headless program with docs/screenshots.script.
+screenshots: test-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target zept
+	@tools/screenshots.sh $(BUILD)/zept docs
 
 # The Debian package, built by Debian's tools from a copy of the tree:
 # $(BUILD_DEB)/zept_VERSION_ARCH.deb. `make test-deb` then runs lintian on it (failing on an
