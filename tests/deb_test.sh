@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make deb` built: lintian finds no error (its other findings
 # are shown); the package holds the program in /usr/games, the launcher, the icons, the
-# metainfo, the manual page in section 6, the changelog and a machine-readable copyright file
+# metainfo, the manual page in section 6, the bash completion, the changelog and a machine-readable copyright file
 # covering the MIT code and the public-domain glyphs, and nothing outside /usr; and the
 # program unpacked from it prints the package's version and plays a second headless.
 #
@@ -41,7 +41,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
 for file in /usr/games/zept /usr/share/applications/io.github.zept.zept.desktop \
   /usr/share/metainfo/io.github.zept.zept.metainfo.xml /usr/share/man/man6/zept.6.gz \
   /usr/share/icons/hicolor/scalable/apps/zept.svg /usr/share/icons/hicolor/256x256/apps/zept.png \
-  /usr/share/doc/zept/copyright /usr/share/doc/zept/changelog.gz; do
+  /usr/share/bash-completion/completions/zept /usr/share/doc/zept/copyright \
+  /usr/share/doc/zept/changelog.gz; do
   grep -qx "$file" <<<"$contents" || fail "the package has no $file"
 done
 stray=$(grep -v '^/usr/\|^/$' <<<"$contents")
