@@ -20,7 +20,7 @@ class ScoringTest : public test::ConsoleTest {
   }
   // The distinct frequencies the speaker played, in order.
   std::vector<int> tonesPlayed() {
-    for (int i = 0; i < 2000; ++i) console.machine.waitOneSoundTick();
+    for (int i = 0; i < 2000; ++i) console.machine.waitPass();
     std::vector<int> tones;
     for (int f : host.tickFrequencies) {
       if (f != 0 && (tones.empty() || tones.back() != f)) tones.push_back(f);

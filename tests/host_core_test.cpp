@@ -8,14 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+#include <fstream>
 
 #include "console/console.h"
 #include "console/console_system.h"
 #include "console/machine.h"
 #include "host/headless/headless.h"
+#include "host/recording.h"
 #include "host/screenshot.h"
 #include "host/synth.h"
+#include "host/wav_writer.h"
 #include "support/run_zept.h"
 
 namespace zept::host {
@@ -214,6 +218,13 @@ uint32_t readLittleEndian(const std::string& bytes, size_t at, int size) {
   return value;
 }
 
+// A WAV file is whole when its header's sizes are what the file holds.
+void expectWholeWav(const std::string& wav, const std::string& what) {
+  ASSERT_GE(wav.size(), 44u) << what;
+  EXPECT_EQ(readLittleEndian(wav, 4, 4), wav.size() - 8) << what;
+  EXPECT_EQ(readLittleEndian(wav, 40, 4), wav.size() - 44) << what;
+}
+
 TEST(HostCore, WavHoldsEverySampleUpToTheLastTick) {
   test::TempDir dir;
   Options options = headlessOptions();
@@ -246,6 +257,28 @@ TEST(HostCore, WavHoldsEverySampleUpToTheLastTick) {
     peak = std::max(peak, std::abs(int16_t(readLittleEndian(*wav, 44 + 2 * i, 2))));
   }
   EXPECT_GT(peak, 1000);
+}
+
+// The format's sizes are 32 bits: a WAV file takes no more than they can state, says so when
+// it is closed, and stays a valid file of what it took.
+TEST(WavWriter, StopsAtTheFormatsLimitAndSaysSo) {
+  test::TempDir dir;
+  const std::string path = dir.file("full.wav");
+  WavWriter wav(1000);  // a limit of 1000 samples stands in for the format's
+  std::string error;
+  ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+  const std::vector<int16_t> samples(600, 1234);
+  wav.write(samples.data(), samples.size());
+  wav.write(samples.data(), samples.size());
+  wav.write(samples.data(), samples.size());
+  EXPECT_FALSE(wav.close(error));
+  EXPECT_NE(error.find("WAV file " + path + " is full: a WAV file holds at most 4 GiB"),
+            std::string::npos)
+      << error;
+  const std::string file = test::readFile(path).value_or("");
+  EXPECT_EQ(file.size(), 44u + 2 * 1000);
+  expectWholeWav(file, path);
+  EXPECT_EQ(WavWriter::FORMAT_MAX_SAMPLES, (0xFFFFFFFFull - 36) / 2);
 }
 
 TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
@@ -510,6 +543,162 @@ TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReported) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("cannot write /nonexistent/a.txt"), std::string::npos) << run.err;
   EXPECT_FALSE(run.read("b.txt").empty());  // the run went on
+}
+
+// A recording is whole when it parses: it ends with its exit line.
+void expectWholeRecording(const std::string& text, const std::string& what) {
+  RecordingParse parsed = parseRecording(text, what);
+  EXPECT_EQ(parsed.error, "") << what;
+}
+
+TEST(ZeptHeadless, ScriptKeysTakeEffectAtTheirOwnTimeAlsoInAWait) {
+  // 3.0000078 s is in the title tune, where the console waits for the sound queue: the key
+  // reaches it at that very time, not at the next sound tick.
+  test::ZeptRun run = runScript("3.0000078 tap F1\n", {"--record", "r.rec", "--max-seconds", "4"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const std::string recording = run.read("r.rec");
+  EXPECT_NE(recording.find("@3.000007800 press F1 "), std::string::npos) << recording;
+  EXPECT_NE(recording.find("@3.050007800 release F1 "), std::string::npos) << recording;
+}
+
+TEST(ZeptSignals, AStopSignalEndsTheRunWithEveryFileWhole) {
+  // The title tune plays, then the title page waits for redirected input that never comes.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    test::RunOptions options;
+    options.arguments = {"--wav", "out.wav", "--record", "r.rec"};
+    options.stdinOpenPipe = true;
+    options.signal = signal;
+    options.signalAfterMs = 300;
+    options.wallTimeoutSeconds = 20;
+    test::ZeptRun run = runZept(options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_GE(run.msAfterSignal, 0);
+    EXPECT_LT(run.msAfterSignal, 1000);
+    expectWholeWav(run.read("out.wav"), "out.wav");
+    EXPECT_GT(run.read("out.wav").size(), 44u + 2 * 48000 * 11) << "the title tune is in it";
+    expectWholeRecording(run.read("r.rec"), "r.rec");
+  }
+}
+
+TEST(ZeptSignals, ATimedemoStoppedBySignalGivesNoFigures) {
+  // A recording of a long wait on the title page: far too long to finish before the signal.
+  test::TempDir dir;
+  const std::string recording = dir.file("long.rec");
+  {
+    std::ofstream out(recording);
+    out << "zept-recording 1 speed=100 speaker=filtered clock=12:00:00.00 input=console "
+           "output=console\n@20000 end\n@20000 exit frames=1400000 "
+           "picture=0000000000000000 sound=0000000000000000\n";
+  }
+  test::RunOptions options;
+  options.headless = false;
+  options.arguments = {"--timedemo", recording};
+  options.signal = SIGINT;
+  options.signalAfterMs = 200;
+  test::ZeptRun run = runZept(options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("zept: the timedemo was stopped by SIGINT after "), std::string::npos)
+      << run.err;
+}
+
+TEST(ZeptOutput, LostOutputIsReportedWithStatusOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string script;
+    bool stdoutFull;
+    std::string error;  // part of standard error
+  } cases[] = {
+      // Printer echo on during play: the score line goes to a printer that is full.
+      {{"--printer", "/dev/full"},
+       "13 tap Space\n13.5 tap Ctrl+PrtSc\n14.5 tap F2\n",
+       false,
+       "zept: output lost: printer file /dev/full: No space left on device"},
+      {{"--help"}, "", true, "zept: output lost: standard output could not be written"},
+      {{"--version"}, "", true, "zept: output lost: standard output could not be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    test::RunOptions options;
+    options.headless = !c.script.empty();
+    options.arguments = c.arguments;
+    if (!c.script.empty()) options.script = c.script;
+    if (c.stdoutFull) options.stdoutPath = "/dev/full";
+    test::ZeptRun run = runZept(options);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+}
+
+TEST(ZeptOutput, TimedemoFiguresLostOrKeptApartFromTheFiles) {
+  test::ZeptRun recorded = runScript("13 tap Space\n14 tap F2\n", {"--record", "r.rec"});
+  ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
+  const std::string recording = recorded.file("r.rec");
+
+  test::RunOptions full;
+  full.headless = false;
+  full.arguments = {"--timedemo", recording};
+  full.stdoutPath = "/dev/full";
+  test::ZeptRun lost = runZept(full);
+  EXPECT_EQ(lost.exitStatus, 1);
+  EXPECT_NE(lost.err.find("zept: output lost: standard output: No space left on device"),
+            std::string::npos)
+      << lost.err;
+
+  // With standard output closed, the WAV file must not take its place and get the figures.
+  test::RunOptions closed;
+  closed.headless = false;
+  closed.arguments = {"--timedemo", recording, "--wav", "t.wav"};
+  closed.closedDescriptors = {1};
+  test::ZeptRun run = runZept(closed);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  expectWholeWav(run.read("t.wav"), "t.wav");
+  EXPECT_EQ(run.read("t.wav").find("frames "), std::string::npos);
+}
+
+TEST(ZeptOutput, OneFileForTwoUsesIsRefusedBeforeAnythingIsWritten) {
+  test::ZeptRun recorded = runScript("13 tap F2\n", {"--record", "r.rec"});
+  ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
+  const std::string recording = recorded.read("r.rec");
+  const std::string rec = recorded.file("r.rec");
+  // The script is test.script in the run's folder.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string script;
+    std::string error;  // the start of standard error
+  } cases[] = {
+      {{"--wav", "test.script"},
+       "1 tap a\n",
+       "zept: --wav names the script (--script), test.script: writing it would destroy it\n"},
+      {{"--replay", rec, "--wav", rec},
+       "",
+       "zept: --wav names the recording (--replay), " + rec + ": writing it would destroy it\n"},
+      {{"--wav", "y", "--record", "./y"},
+       "",
+       "zept: --wav and --record name the same file, ./y: one would overwrite the other\n"},
+      {{"--wav", "a.png"},
+       "1 shot a.png\n",
+       "zept: --wav and the shot on line 1 of the script name the same file, a.png"},
+      {{},
+       "1 shot a.txt\n2 shot ./a.txt\n",
+       "zept: the shot on line 1 of the script and the shot on line 2 of the script name the same "
+       "file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + (c.arguments.empty() ? "" : c.arguments[0]));
+    test::RunOptions options;
+    options.arguments = c.arguments;
+    if (!c.script.empty()) options.script = c.script;
+    test::ZeptRun run = runZept(options);
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
+    EXPECT_EQ(test::readFile(rec).value_or(""), recording) << "the recording is untouched";
+    EXPECT_FALSE(test::readFile(run.file("y")).has_value());
+    if (!c.script.empty()) {
+      EXPECT_EQ(run.read("test.script"), c.script);
+    }
+  }
 }
 
 }  // namespace

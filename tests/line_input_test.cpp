@@ -75,7 +75,7 @@ class LineInputTest : public ConsoleTest {
   // Bells rung so far: each sounds for a fixed number of sound ticks, one after the other.
   // Counted once every bell queued has played.
   int bells() {
-    for (int i = 0; i < 20 * console::Sound::BELL_TICKS; ++i) console.machine.waitOneSoundTick();
+    for (int i = 0; i < 20 * console::Sound::BELL_TICKS; ++i) console.machine.waitPass();
     int ticks = 0;
     for (int f : host.tickFrequencies) ticks += f == console::Sound::BELL_HZ;
     return (ticks + console::Sound::BELL_TICKS / 2) / console::Sound::BELL_TICKS;

@@ -71,7 +71,7 @@ TEST(Recorder, EveryEventAtItsPumpAndKeysFromOutsideAPumpAtTheNext) {
 
   EXPECT_TRUE(core.pump(machine.nowNs(), console, memory));
   EXPECT_TRUE(console.keys.empty());
-  while (machine.nowNs() < 5'000'000) machine.waitOneSoundTick();
+  while (machine.nowNs() < 5'000'000) machine.waitPass();
   const uint64_t first = frontEnd.nowNs = machine.nowNs();
   EXPECT_TRUE(core.pump(first, console, memory));
   ASSERT_EQ(console.keys.size(), 1u);
@@ -79,7 +79,7 @@ TEST(Recorder, EveryEventAtItsPumpAndKeysFromOutsideAPumpAtTheNext) {
   frontEnd.liveKeys = {{0, KeyEvent{0x3C, false, false, 0, 0}}};
   EXPECT_EQ(core.readInputByte(), 'y');
   EXPECT_EQ(console.keys.size(), 1u) << "a key during the read waits for the next pump";
-  machine.waitOneSoundTick();
+  machine.waitPass();
   const uint64_t second = frontEnd.nowNs = machine.nowNs();
   EXPECT_FALSE(core.pump(second, console, memory)) << "the end of the run";
   ASSERT_EQ(console.keys.size(), 2u);

@@ -317,7 +317,7 @@ void Keyboard::hostEnded() {
 void Keyboard::collect() {
   if (!machine_.service(*this)) hostEnded();
   while (paused_) {
-    machine_.waitOneSoundTick();
+    machine_.waitPass();
     if (!machine_.service(*this)) hostEnded();
   }
   traps_.collect();
@@ -329,12 +329,12 @@ void Keyboard::keepAttentionWhileQueued() {
 }
 
 void Keyboard::waitPass() {
-  machine_.waitOneSoundTick();
+  machine_.waitPass();
   collect();
 }
 
 void Keyboard::waitPassUncollected() {
-  machine_.waitOneSoundTick();
+  machine_.waitPass();
   if (!machine_.service(*this)) hostEnded();
 }
 

@@ -69,8 +69,11 @@ void Machine::runEvents() {
   }
 }
 
-void Machine::waitOneSoundTick() {
+void Machine::waitPass() {
   uint64_t next = soundTickTimeNs(soundTicksUpTo(gate_.nowNs));
+  // A host deadline before the tick (a key due at its own time, say) ends the pass there, so
+  // that what is due then takes effect then, as at any other poll point.
+  if (nextHostNs_ > gate_.nowNs) next = std::min(next, nextHostNs_);
   gate_.nowNs = std::max(next, gate_.nowNs + 1);
   if (gate_.nowNs >= gate_.nextEventNs) runEvents();
   pumpDue_ = true;

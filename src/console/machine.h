@@ -75,8 +75,9 @@ class Machine {
     if (gate_.nowNs >= gate_.nextEventNs) runEvents();
   }
 
-  // Let machine time pass up to the next sound tick (waits for sound or keys do this).
-  void waitOneSoundTick();
+  // One pass of a console wait: machine time passes up to the next sound tick, or to the
+  // host's next deadline where that comes first; then the host is due to be pumped.
+  void waitPass();
 
   // True when the host is due to be pumped (a host deadline passed: about every millisecond of
   // machine time) or a key was caught: the one flag a poll point tests.

@@ -173,37 +173,54 @@ ZeptRun runZept(const RunOptions& options) {
   } else if (options.stdinPath) {
     stdinPath = *options.stdinPath;
   }
-  const std::string outPath = dir.file("stdout.data");
+  const std::string outPath = options.stdoutPath.value_or(dir.file("stdout.data"));
   const std::string errPath = dir.file("stderr.data");
 
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  int heldPipe[2] = {-1, -1};
+  if (options.stdinOpenPipe && pipe(heldPipe) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return run;
+  }
   pid_t pid = fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork failed";
     return run;
   }
   if (pid == 0) {
-    int in = open(stdinPath.c_str(), O_RDONLY);
+    int in = options.stdinOpenPipe ? heldPipe[0] : open(stdinPath.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd : {in, out, err, heldPipe[1]}) {
+      if (fd > 2) close(fd);
+    }
+    for (int fd : options.closedDescriptors) close(fd);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (options.stdinOpenPipe) close(heldPipe[0]);
 
   // Poll for the end of the run, sleeping in between.
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.wallTimeoutSeconds);
+  const auto start = std::chrono::steady_clock::now();
+  auto deadline = start + std::chrono::seconds(options.wallTimeoutSeconds);
+  std::optional<std::chrono::steady_clock::time_point> signalled;
   int status = 0;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
+    if (options.signal != 0 && !signalled &&
+        std::chrono::steady_clock::now() >=
+            start + std::chrono::milliseconds(options.signalAfterMs)) {
+      kill(pid, options.signal);
+      signalled = std::chrono::steady_clock::now();
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -213,12 +230,18 @@ ZeptRun runZept(const RunOptions& options) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (signalled) {
+    run.msAfterSignal = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - *signalled)
+                                             .count());
+  }
+  if (options.stdinOpenPipe) close(heldPipe[1]);
   if (WIFEXITED(status)) {
     run.exitStatus = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     run.signal = WTERMSIG(status);
   }
-  run.out = readFile(outPath).value_or("");
+  run.out = options.stdoutPath ? "" : readFile(outPath).value_or("");
   run.err = readFile(errPath).value_or("");
   return run;
 }

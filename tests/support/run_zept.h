@@ -38,8 +38,14 @@ struct RunOptions {
   bool headless = true;                // pass --headless
   std::optional<std::string> script;   // script text: written to a file, passed as --script
   // Standard input: /dev/null (the console) unless one of these is set.
-  std::optional<std::string> stdinText;  // from a regular file holding this text (redirected)
-  std::optional<std::string> stdinPath;  // from this file or device
+  std::optional<std::string> stdinText;   // from a regular file holding this text (redirected)
+  std::optional<std::string> stdinPath;   // from this file or device
+  bool stdinOpenPipe = false;             // a pipe whose writer stays open and writes nothing
+  std::optional<std::string> stdoutPath;  // standard output to this file or device (/dev/full)
+  std::vector<int> closedDescriptors;     // of 0, 1, 2: closed when the program starts
+  // A signal sent signalAfterMs of wall time after the start.
+  int signal = 0;
+  int signalAfterMs = 0;
   // Give up on a run that takes longer than this (it is killed and reported as a failure).
   int wallTimeoutSeconds = 300;
 };
@@ -65,6 +71,7 @@ struct ZeptRun {
   int exitStatus = -1;  // the exit status; -1 when the program was killed by a signal
   int signal = 0;       // the signal that killed it, 0 when it exited
   bool timedOut = false;
+  int msAfterSignal = -1;        // wall time from the signal to the end
   std::string out;               // standard output
   std::string err;               // standard error
   std::shared_ptr<TempDir> dir;  // the run's working directory
