@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/console_fixture.h"
 
 namespace zept::console {
@@ -37,6 +39,11 @@ TEST(NumberFormat, FormatsAsTheConsolePrintsNumbers) {
       {1.1f, " 1.1"},
       {86399.9921875f, " 86399.99"},
       {3.4028235e38f, " 3.402823E+38"},
+      {1e-45f, " 1.401298E-45"},
+      {std::numeric_limits<float>::infinity(), " INF"},
+      {-std::numeric_limits<float>::infinity(), "-INF"},
+      {std::numeric_limits<float>::quiet_NaN(), " NAN"},
+      {-std::numeric_limits<float>::quiet_NaN(), " NAN"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }

@@ -76,7 +76,9 @@ constexpr std::array<std::array<uint8_t, CELL>, 256> kGlyphRowMasks = [] {
 const std::array<Rgb6, 256> GRAPHICS_PALETTE = makeGraphicsPalette();
 
 std::string formatNumber(float value) {
+  if (std::isnan(value)) return " NAN";
   std::string out = std::signbit(value) && value != 0.0f ? "-" : " ";
+  if (std::isinf(value)) return out + "INF";
   double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude == 0.0) return out + "0";
   // A whole number of up to seven digits is its digits (a score, a count).

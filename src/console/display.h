@@ -36,6 +36,8 @@ struct DisplayState {
 extern const std::array<Rgb6, 256> GRAPHICS_PALETTE;
 
 // The number format of printNumber, without the trailing blank: sign place, then digits.
+// Values no arithmetic of the game makes print in a fixed form: infinity as " INF" or "-INF",
+// a NaN (whatever its sign bit) as " NAN".
 std::string formatNumber(float value);
 
 class Display {
