@@ -79,5 +79,14 @@ TEST_F(ProgramEndTest, ErrorOnTheConsoleWritesTheReportAndWaitsForAKey) {
   EXPECT_GE(console.machine.nowNs(), 500'000'000u);
 }
 
+TEST_F(ProgramEndTest, KeyTypedDuringThePauseDelayIsDiscarded) {
+  // The report and the pause line take well under 10 ms: this key comes during the short
+  // delay that follows them, and the pause waits for the next one.
+  host.scheduleTap(10'000'000, 0x30, false, 'b');
+  host.scheduleTap(500'000'000, 0x1E, false, 'a');
+  EXPECT_EQ(console.run(raiseIllegalFunctionCall), 0);
+  EXPECT_GE(console.machine.nowNs(), 500'000'000u);
+}
+
 }  // namespace
 }  // namespace zept::console

@@ -78,6 +78,14 @@ class Machine {
   // One pass of a console wait: machine time passes up to the next sound tick, or to the
   // host's next deadline where that comes first; then the host is due to be pumped.
   void waitPass();
+  // A busy delay: count units of work done in one piece, with no poll on the way. Like a wait's
+  // pass it leaves the host due to be pumped, so that the next service hands over what arrived
+  // meanwhile.
+  void busyDelay(Cost cost, uint32_t count) {
+    charge(cost, count);
+    pumpDue_ = true;
+    gate_.attention = true;
+  }
 
   // True when the host is due to be pumped (a host deadline passed: about every millisecond of
   // machine time) or a key was caught: the one flag a poll point tests.

@@ -44,7 +44,9 @@ void ProgramEnd::breakPath() {
 void ProgramEnd::keyPause() {
   writeStandardOutput("\r\n");
   writeStandardOutput("Hit any key to return to system");
-  console_.machine.charge(Cost::NUMBER, kBusyDelayNumberOps);
+  console_.machine.busyDelay(Cost::NUMBER, kBusyDelayNumberOps);
+  // Keys typed during the delay are handed over now, so that the discard takes them too.
+  console_.keyboard.collect();
   console_.keyboard.discardKeys();
   console_.keyboard.waitForKey();
   writeStandardOutput("\r\n");
