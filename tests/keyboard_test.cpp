@@ -176,18 +176,25 @@ TEST_F(KeyboardTest, KeyBufferHoldsFifteenKeys) {
   EXPECT_EQ(read, letters.substr(0, KEY_BUFFER_CAPACITY));
 }
 
-TEST_F(KeyboardTest, CtrlBreakReplacesTheKeysTypedAhead) {
+TEST_F(KeyboardTest, CtrlBreakJoinsTheKeysTypedAheadAndReadKeyDropsIt) {
   tap(0x1E);
   tap(0x30);
   send(down(0x46, CTRL, true));
+  tap(0x2E);
+  EXPECT_EQ(keyboard.takeKey()->character, 'a');
+  EXPECT_EQ(keyboard.takeKey()->character, 'b');
   std::optional<BufferedKey> key = keyboard.takeKey();
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->character, 0);
   EXPECT_EQ(key->scanCode, key_code::BREAK);
-  EXPECT_FALSE(keyboard.takeKey().has_value());
-  // Ctrl+ScrollLock of an older keyboard is Break too.
+  EXPECT_EQ(keyboard.takeKey()->character, 'c');
+  // Ctrl+ScrollLock of an older keyboard is Break too; readKey passes over it.
+  tap(0x1E);
   send(down(0x46, CTRL));
-  EXPECT_EQ(keyboard.takeKey()->scanCode, key_code::BREAK);
+  tap(0x30);
+  EXPECT_EQ(keyboard.readKey(), "a");
+  EXPECT_EQ(keyboard.readKey(), "b");
+  EXPECT_EQ(keyboard.readKey(), "");
 }
 
 TEST_F(KeyboardTest, AltWithKeypadDigitsTypesTheCodeWhenAltComesUp) {

@@ -232,6 +232,16 @@ TEST_F(LineInputTest, CtrlCAbandonsTheInputAfterTheTypedText) {
   }
 }
 
+TEST_F(LineInputTest, CtrlBreakTypedAheadAbandonsTheInputAfterTheKeysBeforeIt) {
+  startAt(13, 16);
+  for (const char* name : {"y", "e", "Ctrl+Pause"}) {
+    for (const auto& e : keyboard.press(name)) host.schedule(nextNs, e);
+  }
+  EXPECT_THROW(readLine(), console::BreakRequest);
+  EXPECT_EQ(textRow(13).substr(15, 8), "Y/N? ye ");
+  EXPECT_EQ(console.display.state().cursorColumn, 23);
+}
+
 TEST_F(LineInputTest, TrapKeysAreHeldUntilTheGamePollsAgain) {
   static int runs;
   runs = 0;

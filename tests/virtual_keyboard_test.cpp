@@ -219,6 +219,7 @@ TEST_F(VirtualKeyboardConsoleTest, PauseKeyPausesAndCtrlPauseBreaks) {
   EXPECT_EQ(readAll(), "");
   tap("b");
   tap("Ctrl+Pause");
+  EXPECT_EQ(console.keyboard.takeKey()->character, 'b');
   std::optional<console::BufferedKey> key = console.keyboard.takeKey();
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->scanCode, console::key_code::BREAK);

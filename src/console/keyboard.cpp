@@ -280,8 +280,8 @@ void Keyboard::keyEvent(const KeyEvent& event) {
     return;
   }
   if (event.scanCode == 0x46 && ctrl && !alt) {
-    // Ctrl+Break: the keys typed ahead are dropped, and the break is the one key left.
-    discardKeys();
+    // Ctrl+Break goes on to the key buffer as its code, behind the keys typed ahead: the line
+    // input abandons its line at it, readKey drops it.
     bufferKey(BufferedKey{0, key_code::BREAK, event.shift, event.e0});
     return;
   }
