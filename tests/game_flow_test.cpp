@@ -13,7 +13,8 @@
 namespace zept::game {
 namespace {
 
-constexpr uint64_t MS = 1'000'000;
+constexpr uint64_t US = 1'000;
+constexpr uint64_t MS = 1000 * US;
 constexpr uint64_t SECOND = 1000 * MS;
 // The title page's tune is over and its key wait has begun by then.
 constexpr uint64_t TITLE_DONE = 13 * SECOND;
@@ -103,6 +104,45 @@ TEST_F(FlowTest, PausingAndResumingManyTimesLeavesNoRecordsBehind) {
   EXPECT_EQ(gameState().playAgainAnswer, "y");
   // Play went on after the last resume: the move key works and the ball is under way.
   EXPECT_EQ(gameState().posX[PLAYER_PADDLE], 145.0f);
+}
+
+TEST_F(FlowTest, MoveKeyWhoseHandlerF1InterruptedWorksAfterTheRestart) {
+  // F5, then F1 a few microseconds later, just before a sound tick (a pump of the host): at
+  // some of these delays F1 is caught at the first poll point of F5's handler, before its
+  // move, and the restart abandons that handler.
+  const uint64_t f1Ns =
+      console::soundTickTimeNs(console::soundTicksUpTo(TITLE_DONE + SECOND)) - 1 * US;
+  int interrupted = 0;
+  for (uint64_t delayUs = 1; delayUs <= 30; ++delayUs) {
+    test::TestHost host;
+    host.outputConsole = false;
+    console::Console console{host};
+    host::VirtualKeyboard keyboard;
+    auto key = [&](uint64_t at, std::string_view name) {
+      for (const auto& e : keyboard.press(name)) host.schedule(at, e);
+      for (const auto& e : keyboard.release(name)) host.schedule(at + 30 * MS, e);
+    };
+    key(TITLE_DONE, "Space");
+    key(f1Ns - delayUs * US, "F5");
+    key(f1Ns, "F1");
+    uint64_t t = TITLE_DONE + SECOND + 200 * MS;
+    for (char c : std::string_view("y\n")) {
+      key(t, host::VirtualKeyboard::keyNameForCharacter(c));
+      t += 60 * MS;
+    }
+    key(t + 300 * MS, "F5");
+    host.endAt(t + SECOND);
+    EXPECT_EQ(console.run(startUp), 0);
+    EXPECT_EQ(host.output, "");
+    // Two moves, or only the one after the restart when F1 interrupted the first: either way
+    // the press after the restart moved the paddle.
+    float x = gameState().posX[PLAYER_PADDLE];
+    EXPECT_TRUE(x == 150.0f || x == 145.0f) << "F1 " << delayUs << " us after F5: x " << x;
+    if (x == 145.0f) ++interrupted;
+    EXPECT_EQ(console.keyboard.records().freeBytes(), console::RECORD_STACK_FREE_BYTES);
+    EXPECT_EQ(console.keyboard.records().activationCount(), 1);
+  }
+  EXPECT_GT(interrupted, 0);
 }
 
 TEST_F(FlowTest, AnswersOtherThanTheFourEndTheProgram) {

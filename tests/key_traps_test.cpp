@@ -258,22 +258,45 @@ TEST_F(KeyTrapsTest, ReturnPopsOnlyRecordsOfTheCurrentActivation) {
   EXPECT_EQ(keyboard.records().pendingCalls(), 1);  // the main sequence's call record
 }
 
-TEST_F(KeyTrapsTest, ReleasingTheEnteringRecordRestoresTheActivationBeforeIt) {
-  enable(1);
-  bind(1, countAndNeverReturn);
-  keyboard.callSubroutine(leaveCallRecord, Where::current());
+// A restart from inside a nested handler: the main sequence enters a subroutine, F5's handler
+// runs there, and at its first poll point F1's handler continues at the restart point.
+void restartAfterF5Again() {
+  g_log.push_back("restart");
+  setKeyTrapHandler(5, logF5);
+  pressKey(SCAN_F5);
+  pollEvents();
+  endProgram();
+}
+void restartFromF1() {
+  continueAt(restartAfterF5Again);
+}
+void moveInterruptedByF1() {
+  g_log.push_back("F5 start");
   pressKey(SCAN_F1);
-  ASSERT_TRUE(pollUntilAbandoned());
-  ASSERT_EQ(keyboard.records().activationCount(), 2);
-  keyboard.releaseEnteringRecord();  // the dispatch record of trap 1
-  EXPECT_EQ(keyboard.records().activationCount(), 1);
-  EXPECT_EQ(keyboard.records().pendingCalls(), 1);
-  EXPECT_EQ(keyboard.records().freeBytes(), 2024 - 2);
-  EXPECT_TRUE(keyboard.traps().trap(1).suspended);  // until the restart enables it again
-  keyboard.releaseEnteringRecord();                 // the call record
+  pollEvents();
+  g_log.push_back("F5 end");
+  returnFromSubroutine();
+}
+void pressF5InASubroutine() {
+  pressKey(SCAN_F5);
+  pollEvents();
+}
+void playUntilRestart() {
+  enableKeyTrap(1);
+  setKeyTrapHandler(1, restartFromF1);
+  enableKeyTrap(5);
+  setKeyTrapHandler(5, moveInterruptedByF1);
+  callSubroutine(pressF5InASubroutine);
+}
+
+TEST_F(KeyTrapsTest, RestartReleasesEveryRecordAndLiftsTheSuspensionOfAbandonedHandlers) {
+  EXPECT_EQ(console.run(playUntilRestart), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"F5 start", "restart", "F5"}));
   EXPECT_EQ(keyboard.records().recordCount(), 0);
-  keyboard.releaseEnteringRecord();  // nothing left: nothing happens
-  EXPECT_EQ(keyboard.records().freeBytes(), 2024);
+  EXPECT_EQ(keyboard.records().activationCount(), 1);
+  EXPECT_EQ(keyboard.records().freeBytes(), RECORD_STACK_FREE_BYTES);
+  EXPECT_FALSE(keyboard.traps().trap(5).suspended);
+  EXPECT_FALSE(keyboard.traps().trap(1).suspended);
 }
 
 TEST_F(KeyTrapsTest, WhichPressesMatchWhichTrap) {

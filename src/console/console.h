@@ -133,10 +133,10 @@ std::string readLine(std::string_view prompt, Where where = Where::current());
 // --- Program end --------------------------------------------------------------------------
 // End the program: the end sequence runs and the process exits with status 0.
 [[noreturn]] void endProgram();
-// Abandon the routine that is running and continue at target. The record that entered the
-// running routine (the dispatch record of the handler, or the call record of callSubroutine)
-// is released and the activation that was current before it is current again; nothing else
-// of the abandoned work resumes.
+// Abandon all the work that is running and continue at target, in the main sequence. Every
+// record of the abandoned work (dispatch records of handlers, call records of callSubroutine)
+// is released, and every trap whose handler was abandoned is live again, with a press it held
+// queued; nothing of the abandoned work resumes.
 [[noreturn]] void continueAt(Routine target);
 
 }  // namespace zept::console

@@ -82,7 +82,7 @@ void endProgram() {
 }
 
 void continueAt(Routine target) {
-  activeConsole().keyboard.releaseEnteringRecord();
+  activeConsole().keyboard.abandonRunningWork();
   throw ContinueAtRequest{target};
 }
 

@@ -389,8 +389,11 @@ void Keyboard::returnFromSubroutine(const Where& where) {
   }
 }
 
-void Keyboard::releaseEnteringRecord() {
-  records_.popNewest();
+void Keyboard::abandonRunningWork() {
+  while (std::optional<ReturnRecord> record = records_.popNewest()) {
+    if (record->kind == RecordKind::DISPATCH) traps_.handlerReturned(record->trap);
+  }
+  keepAttentionWhileQueued();
 }
 
 bool Keyboard::printerEcho() const {

@@ -108,10 +108,11 @@ class Keyboard : public KeySink {
   }
   void callSubroutine(Routine routine, const Where& where);
   void returnFromSubroutine(const Where& where);
-  // For continueAt: release the newest record of the current activation; when it is a
-  // dispatch record, the activation before it becomes current again. The trap of a released
-  // dispatch record stays suspended until enableKeyTrap.
-  void releaseEnteringRecord();
+  // For continueAt: all the work that was running is abandoned. Every record is released and
+  // the main sequence is the current activation again, with nothing pending; every trap whose
+  // handler was abandoned is live again, as if that handler had returned (a press it held is
+  // queued).
+  void abandonRunningWork();
 
   // The collection step of pollEvents alone, with the host pumped when due (and the
   // Ctrl+NumLock pause held here). When the host asks the program to end, it throws

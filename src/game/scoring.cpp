@@ -128,8 +128,9 @@ void endOfGameScreen() {
   // A quit key typed during the line acts here, before the answer is looked at.
   pollEvents();
   if (acceptsPlayAgain(s.playAgainAnswer)) {
-    // Back to the restart point; the record that entered this screen is released, so pausing
-    // and resuming any number of times leaves nothing behind.
+    // Back to the restart point; the records of the abandoned work (this screen's, and those of
+    // any handler it interrupted) are released and those handlers' traps are live again, so
+    // pausing and resuming any number of times leaves nothing behind.
     console::continueAt(beginPlay);
   }
   pollEvents();
