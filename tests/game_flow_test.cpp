@@ -19,13 +19,13 @@ constexpr uint64_t SECOND = 1000 * MS;
 // The title page's tune is over and its key wait has begun by then.
 constexpr uint64_t TITLE_DONE = 13 * SECOND;
 
-class FlowTest : public ::testing::Test {
- protected:
+// One run of the game on its own test host, with keys scheduled at machine times.
+struct GameRun {
   test::TestHost host;
   console::Console console{host};
   host::VirtualKeyboard keyboard;
 
-  void SetUp() override {
+  GameRun() {
     host.outputConsole = false;  // an error report would land in host.output
   }
   void key(uint64_t atNs, std::string_view name) {
@@ -50,6 +50,8 @@ class FlowTest : public ::testing::Test {
   }
 };
 
+class FlowTest : public ::testing::Test, public GameRun {};
+
 TEST_F(FlowTest, StartUpPlacesPaddlesAndTheFirstBall) {
   host.endAt(2 * SECOND);  // during the title tune
   EXPECT_EQ(run(), 0);
@@ -68,20 +70,15 @@ TEST_F(FlowTest, StartUpPlacesPaddlesAndTheFirstBall) {
 
 TEST_F(FlowTest, QuitTestEndsTheProgramCleanly) {
   for (const char* quit : {"q", "Q"}) {
-    test::TestHost host;
-    host.outputConsole = false;
-    console::Console console{host};
-    host::VirtualKeyboard keyboard;
-    for (const auto& e : keyboard.press("Space")) host.schedule(TITLE_DONE, e);
-    for (const auto& e : keyboard.release("Space")) host.schedule(TITLE_DONE + 30 * MS, e);
-    for (const auto& e : keyboard.press(quit)) host.schedule(TITLE_DONE + SECOND, e);
-    for (const auto& e : keyboard.release(quit)) host.schedule(TITLE_DONE + SECOND + 30 * MS, e);
-    host.endAt(TITLE_DONE + 5 * SECOND);
-    EXPECT_EQ(console.run(startUp), 0);
-    EXPECT_EQ(host.output, "") << quit;  // no report
-    EXPECT_LT(console.machine.nowNs(), TITLE_DONE + 2 * SECOND) << quit;
-    EXPECT_FALSE(console.memory.graphics) << quit;     // back on the text display
-    EXPECT_GT(gameState().posX[BALL], 60.0f) << quit;  // after some frames of play
+    GameRun game;
+    game.key(TITLE_DONE, "Space");
+    game.key(TITLE_DONE + SECOND, quit);
+    game.host.endAt(TITLE_DONE + 5 * SECOND);
+    EXPECT_EQ(game.run(), 0);
+    EXPECT_EQ(game.host.output, "") << quit;  // no report
+    EXPECT_LT(game.console.machine.nowNs(), TITLE_DONE + 2 * SECOND) << quit;
+    EXPECT_FALSE(game.console.memory.graphics) << quit;  // back on the text display
+    EXPECT_GT(gameState().posX[BALL], 60.0f) << quit;    // after some frames of play
   }
 }
 
@@ -114,57 +111,36 @@ TEST_F(FlowTest, MoveKeyWhoseHandlerF1InterruptedWorksAfterTheRestart) {
       console::soundTickTimeNs(console::soundTicksUpTo(TITLE_DONE + SECOND)) - 1 * US;
   int interrupted = 0;
   for (uint64_t delayUs = 1; delayUs <= 30; ++delayUs) {
-    test::TestHost host;
-    host.outputConsole = false;
-    console::Console console{host};
-    host::VirtualKeyboard keyboard;
-    auto key = [&](uint64_t at, std::string_view name) {
-      for (const auto& e : keyboard.press(name)) host.schedule(at, e);
-      for (const auto& e : keyboard.release(name)) host.schedule(at + 30 * MS, e);
-    };
-    key(TITLE_DONE, "Space");
-    key(f1Ns - delayUs * US, "F5");
-    key(f1Ns, "F1");
-    uint64_t t = TITLE_DONE + SECOND + 200 * MS;
-    for (char c : std::string_view("y\n")) {
-      key(t, host::VirtualKeyboard::keyNameForCharacter(c));
-      t += 60 * MS;
-    }
-    key(t + 300 * MS, "F5");
-    host.endAt(t + SECOND);
-    EXPECT_EQ(console.run(startUp), 0);
-    EXPECT_EQ(host.output, "");
+    GameRun game;
+    game.key(TITLE_DONE, "Space");
+    game.key(f1Ns - delayUs * US, "F5");
+    game.key(f1Ns, "F1");
+    uint64_t t = game.type(TITLE_DONE + SECOND + 200 * MS, "y\n");
+    game.key(t + 300 * MS, "F5");
+    game.host.endAt(t + SECOND);
+    EXPECT_EQ(game.run(), 0);
+    EXPECT_EQ(game.host.output, "");
     // Two moves, or only the one after the restart when F1 interrupted the first: either way
     // the press after the restart moved the paddle.
     float x = gameState().posX[PLAYER_PADDLE];
     EXPECT_TRUE(x == 150.0f || x == 145.0f) << "F1 " << delayUs << " us after F5: x " << x;
     if (x == 145.0f) ++interrupted;
-    EXPECT_EQ(console.keyboard.records().freeBytes(), console::RECORD_STACK_FREE_BYTES);
-    EXPECT_EQ(console.keyboard.records().activationCount(), 1);
+    EXPECT_EQ(game.console.keyboard.records().freeBytes(), console::RECORD_STACK_FREE_BYTES);
+    EXPECT_EQ(game.console.keyboard.records().activationCount(), 1);
   }
   EXPECT_GT(interrupted, 0);
 }
 
 TEST_F(FlowTest, AnswersOtherThanTheFourEndTheProgram) {
   for (const char* answer : {"n\n", "Yes\n", "\n"}) {
-    test::TestHost host;
-    host.outputConsole = false;
-    console::Console console{host};
-    host::VirtualKeyboard keyboard;
-    auto key = [&](uint64_t at, std::string_view name) {
-      for (const auto& e : keyboard.press(name)) host.schedule(at, e);
-      for (const auto& e : keyboard.release(name)) host.schedule(at + 30 * MS, e);
-    };
-    key(TITLE_DONE, "Space");
-    key(TITLE_DONE + SECOND, "F1");
-    uint64_t t = TITLE_DONE + SECOND + 200 * MS;
-    for (const char* c = answer; *c; ++c, t += 60 * MS) {
-      key(t, host::VirtualKeyboard::keyNameForCharacter(*c));
-    }
-    host.endAt(t + 10 * SECOND);
-    EXPECT_EQ(console.run(startUp), 0);
-    EXPECT_LT(console.machine.nowNs(), t + SECOND) << "answer " << answer;
-    EXPECT_EQ(host.output, "");
+    GameRun game;
+    game.key(TITLE_DONE, "Space");
+    game.key(TITLE_DONE + SECOND, "F1");
+    uint64_t t = game.type(TITLE_DONE + SECOND + 200 * MS, answer);
+    game.host.endAt(t + 10 * SECOND);
+    EXPECT_EQ(game.run(), 0);
+    EXPECT_LT(game.console.machine.nowNs(), t + SECOND) << "answer " << answer;
+    EXPECT_EQ(game.host.output, "");
   }
 }
 
