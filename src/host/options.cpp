@@ -63,10 +63,24 @@ constexpr OptionSpec OPTIONS[] = {
     {"fullscreen", 0, "", OptionKind::FLAG, IN_WINDOW, "start in fullscreen (Alt+Enter switches)",
      "Starts in fullscreen; Alt+Enter switches between window and fullscreen.", ""},
     {"scale", 0, "N", OptionKind::SETTING, IN_WINDOW,
-     "window at N times 320x240 (default: fit the desktop)",
-     "A window of _n_\\(mu320\\(mu240 pixels, _n_ from 1 to 16 (default: as large as fits the "
-     "desktop). The window can be resized; the picture keeps its 4:3 shape.",
+     "window at N times 320x240 (default: as large as fits\n"
+     "the desktop)",
+     "A window of _n_\\(mu320\\(mu240 pixels, _n_ from 1 to 16. Without it the window is the "
+     "largest 4:3 size that fits the desktop's usable area, a whole multiple of 320\\(mu240 where "
+     "that loses at most a tenth of its height (1280\\(mu960 on most 1920\\(mu1080 desktops). A "
+     "window larger than the desktop is made smaller, with a message on standard error. The "
+     "window can be resized; the picture keeps its 4:3 shape.",
      ""},
+    {"filter", 0, "sharp|nearest|linear", OptionKind::SETTING, IN_WINDOW,
+     "how the picture is scaled: sharp (default), nearest\n"
+     "or linear",
+     "How the picture is scaled to the window. *sharp* (the default): each pixel is first "
+     "repeated to the next whole multiple of the picture at or above the window's size, then "
+     "the whole is scaled down linearly, so that text is as crisp as the graphics page and no "
+     "row or column is wider than another. *nearest*: every window pixel takes the nearest "
+     "picture pixel (crisp, but rows and columns of uneven width where the size is not a whole "
+     "multiple). *linear*: plain linear scaling (soft).",
+     "sharp|nearest|linear"},
     {"mute", 0, "", OptionKind::FLAG, IN_WINDOW, "no sound from the audio device",
      "No sound from the audio device; the music keeps its time in silence.", ""},
     {"printer", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
@@ -214,6 +228,16 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v) {
     std::optional<int> n = wholeNumber(v, 1, MAX_SCALE);
     if (!n) return "--scale: " + shown + " is not a whole number from 1 to 16";
     o.scale = *n;
+  } else if (name == "filter") {
+    if (v == "sharp") {
+      o.filter = ScaleFilter::SHARP;
+    } else if (v == "nearest") {
+      o.filter = ScaleFilter::NEAREST;
+    } else if (v == "linear") {
+      o.filter = ScaleFilter::LINEAR;
+    } else {
+      return "--filter: " + shown + " is none of 'sharp', 'nearest' and 'linear'";
+    }
   } else if (name == "mute") {
     o.mute = true;
   } else if (name == "printer") {

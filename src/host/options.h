@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/machine_port.h"
+#include "host/scaling.h"
 
 namespace zept::host {
 
@@ -44,6 +45,7 @@ struct Options {
   bool fullscreen = false;                  // --fullscreen
   int scale = 0;                            // --scale N: window at N x 320x240 (0: fit the desktop)
   bool mute = false;                        // --mute
+  ScaleFilter filter = ScaleFilter::SHARP;  // --filter sharp|nearest|linear
   std::string printerPath;                  // --printer FILE
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;  // --speaker filtered|raw
   std::string recordPath;                                    // --record FILE

@@ -153,7 +153,7 @@ fi
 # --- Fullscreen, under a window manager -------------------------------------------------------
 # The desktop fullscreen needs a window manager to grant it; with one, --fullscreen fills the
 # screen's width (1280 pixels: a 4:3 picture of 1280x960 between bars), and Alt+Enter goes back
-# to the 960x720 window and then to fullscreen again.
+# to the 960x720 window (--scale 3) and then to fullscreen again.
 redWidth() {
   import -window root "$work/screen.png"
   convert "$work/screen.png" -fill black +opaque "$RED" -trim -format '%w' info: 2>/dev/null
@@ -172,7 +172,7 @@ if command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
   remember $!
   sleep 1
-  startZept --mute --fullscreen
+  startZept --mute --fullscreen --scale 3
   if waitForRedWidth 1200 1280 10; then pass "--fullscreen fills the screen's width"; else
     fail "--fullscreen does not fill the screen"
   fi

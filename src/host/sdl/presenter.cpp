@@ -43,7 +43,8 @@ void Presenter::close() {
   renderer_ = nullptr;
 }
 
-bool Presenter::open(SDL_Window* window, std::string& error) {
+bool Presenter::open(SDL_Window* window, ScaleFilter filter, std::string& error) {
+  filter_ = filter;
   // No vsync: presenting must never hold the machine back.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   renderer_ = SDL_CreateRenderer(window, -1, 0);
@@ -81,7 +82,7 @@ void Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
   const Rect box = letterbox(Size{outW, outH});
   const Size boxSize{box.width, box.height};
   if (boxSize.width <= 0 || boxSize.height <= 0) return;  // minimised
-  const ScalePlan plan = scalePlan(picture, boxSize);
+  const ScalePlan plan = scalePlan(picture, boxSize, filter_);
   const bool twoPasses = plan.smooth && plan.sharp != picture;
 
   if (picture != shownSize_) pictureChanged = true;
@@ -99,7 +100,7 @@ void Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
     // The final picture is made here and copied to the window pixel for pixel.
     if (!ensureTexture(sharp_, sharpSize_, boxSize, SDL_TEXTUREACCESS_STREAMING)) return;
     if (sharpStale_) {
-      sharpScale(rgba, picture, boxSize, converted_);
+      scalePicture(rgba, picture, boxSize, filter_, converted_);
       SDL_UpdateTexture(sharp_, nullptr, converted_.data(), boxSize.width * 4);
       sharpStale_ = false;
       ++uploads_;
@@ -125,8 +126,8 @@ void Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
       SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
       SDL_RenderCopy(renderer_, sharp_, nullptr, &dst);
     } else {
-      // One pass: nearest at a whole multiple, smooth when the picture is not enlarged in
-      // some axis (a small window).
+      // One pass: nearest (at a whole multiple, or by choice), or linear (by choice, or where
+      // the window is no larger than the picture).
       SDL_SetTextureScaleMode(picture_, plan.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
       SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
     }

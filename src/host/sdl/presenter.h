@@ -1,8 +1,7 @@
-// Puts the picture into the window: the 4:3 letterbox at the window's real pixel size, a
-// nearest-neighbour pass to the largest whole multiple of the picture, then a smooth pass to
-// the final size (sharp at whole multiples, even rows and columns elsewhere). It never waits
-// for the display's vertical sync, and it uploads and draws only when the picture or the
-// window has changed.
+// Puts the picture into the window: the 4:3 letterbox at the window's real pixel size, scaled
+// by the chosen filter (scaling.h; the sharp one: a nearest-neighbour pass to the next whole
+// multiple of the picture, then a linear pass down to the final size). It uploads and draws
+// only when the picture or the window has changed.
 #pragma once
 
 #include <SDL_render.h>
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/scaling.h"
+#include "host/scaling.h"
 
 namespace zept::host::sdl {
 
@@ -23,8 +22,9 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // Creates the renderer for the window. False with a reason when it cannot.
-  bool open(SDL_Window* window, std::string& error);
+  // Creates the renderer for the window, scaling with the given filter. False with a reason
+  // when it cannot.
+  bool open(SDL_Window* window, ScaleFilter filter, std::string& error);
   // Destroys the renderer and its textures (before the window goes).
   void close();
 
@@ -46,6 +46,7 @@ class Presenter {
   bool ensureTexture(SDL_Texture*& texture, Size& current, Size wanted, SDL_TextureAccess access);
 
   SDL_Renderer* renderer_ = nullptr;
+  ScaleFilter filter_ = ScaleFilter::SHARP;
   SDL_Texture* picture_ = nullptr;  // the picture at its own size
   SDL_Texture* sharp_ = nullptr;    // the picture at a whole multiple, or at its final size
   Size pictureSize_;                // of picture_

@@ -10,20 +10,19 @@
 
 #include "console/machine.h"
 #include "host/desktop_screenshot.h"
+#include "host/scaling.h"
 #include "host/screenshot.h"
 #include "host/sdl/audio_device.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/quiet_stderr.h"
-#include "host/sdl/scaling.h"
 #include "host/stop_signals.h"
 
 namespace zept::host {
 namespace {
 
 using console::NS_PER_SECOND;
-using sdl::Size;
 
 constexpr const char* WINDOW_TITLE = "zept";
 
@@ -99,7 +98,13 @@ bool Window::open(std::string& error) {
 
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const Size size = sdl::initialWindowSize(options_.scale, Size{usable.w, usable.h});
+  const WindowSize chosen = initialWindowSize(options_.scale, Size{usable.w, usable.h});
+  const Size size = chosen.size;
+  if (chosen.reducedFrom != 0 && !options_.fullscreen) {
+    std::cerr << "zept: --scale " << chosen.reducedFrom << " is larger than the desktop ("
+              << usable.w << "x" << usable.h << "): the window is " << size.width << "x"
+              << size.height << " (--scale " << chosen.scale << ")\n";
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -110,7 +115,7 @@ bool Window::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, 160, 120);
   if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-  if (!presenter_.open(window_, error)) return false;
+  if (!presenter_.open(window_, options_.filter, error)) return false;
   updateLayoutInfo();
   SDL_StartTextInput();
   if (const std::string silent = audio_.start(); !silent.empty()) std::cerr << silent << "\n";

@@ -1,4 +1,4 @@
-#include "host/sdl/scaling.h"
+#include "host/scaling.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,12 +7,14 @@
 #include <emmintrin.h>
 #endif
 
-namespace zept::host::sdl {
+namespace zept::host {
 namespace {
 constexpr int BASE_WIDTH = 320;
 constexpr int BASE_HEIGHT = 240;
-constexpr int DEFAULT_MAX_FACTOR = 3;  // 960x720
-constexpr int FRAME_ALLOWANCE = 64;    // title bar and borders
+constexpr int FRAME_ALLOWANCE = 64;  // title bar and borders
+// A whole multiple of 320x240 is taken in place of the largest size that fits when it is at
+// least this share of its height (in tenths).
+constexpr int WHOLE_MULTIPLE_TENTHS = 9;
 }  // namespace
 
 Rect letterbox(Size output) {
@@ -33,12 +35,23 @@ Rect letterbox(Size output) {
   return r;
 }
 
-ScalePlan scalePlan(Size picture, Size destination) {
+ScalePlan scalePlan(Size picture, Size destination, ScaleFilter filter) {
   ScalePlan plan;
   if (picture.width <= 0 || picture.height <= 0) return plan;
-  const int fx = std::max(1, destination.width / picture.width);
-  const int fy = std::max(1, destination.height / picture.height);
-  plan.sharp = Size{picture.width * fx, picture.height * fy};
+  switch (filter) {
+    case ScaleFilter::NEAREST:
+      plan.sharp = destination;
+      return plan;
+    case ScaleFilter::LINEAR:
+      plan.sharp = picture;
+      break;
+    case ScaleFilter::SHARP: {
+      const int fx = std::max(1, (destination.width + picture.width - 1) / picture.width);
+      const int fy = std::max(1, (destination.height + picture.height - 1) / picture.height);
+      plan.sharp = Size{picture.width * fx, picture.height * fy};
+      break;
+    }
+  }
   plan.smooth = plan.sharp != destination;
   return plan;
 }
@@ -68,15 +81,24 @@ void enlarge(const uint32_t* picture, Size size, int factorX, int factorY,
 namespace {
 
 // Where output pixel i of n takes its colour from, along one axis of a picture of `length`
-// pixels enlarged by `factor`: the two picture pixels and the weight (0..256) of the second.
+// pixels enlarged by `factor` to `sharp` pixels (nearest), then resampled linearly to n: the
+// two picture pixels and the weight (0..256) of the second. Where `sharp` is n itself, each
+// output pixel is one pixel of the enlargement.
 struct Tap {
   int first, second;
   uint32_t weight;
 };
 
-std::vector<Tap> taps(int length, int factor, int n) {
+std::vector<Tap> taps(int length, int64_t sharp, int n) {
   std::vector<Tap> result(static_cast<size_t>(n));
-  const int64_t sharp = int64_t{length} * factor;
+  if (sharp == n) {
+    for (int i = 0; i < n; ++i) {
+      const int at = static_cast<int>((2 * int64_t{i} + 1) * length / (2 * int64_t{n}));
+      result[static_cast<size_t>(i)] = Tap{at, at, 0};
+    }
+    return result;
+  }
+  const int64_t factor = sharp / length;
   for (int i = 0; i < n; ++i) {
     // The centre of output pixel i in sharp pixels, less half a pixel, in 1/256ths.
     int64_t u = ((2 * int64_t{i} + 1) * sharp * 256) / (2 * int64_t{n}) - 128;
@@ -128,22 +150,23 @@ void blendRow(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t n, uin
 
 }  // namespace
 
-void sharpScale(const uint32_t* picture, Size size, Size destination, std::vector<uint32_t>& out) {
-  const ScalePlan plan = scalePlan(size, destination);
+void scalePicture(const uint32_t* picture, Size size, Size destination, ScaleFilter filter,
+                  std::vector<uint32_t>& out) {
+  const ScalePlan plan = scalePlan(size, destination, filter);
   const int factorX = plan.sharp.width / size.width;
   const int factorY = plan.sharp.height / size.height;
-  if (!plan.smooth) {
+  if (!plan.smooth && plan.sharp.width % size.width == 0 && plan.sharp.height % size.height == 0) {
     enlarge(picture, size, factorX, factorY, out);
     return;
   }
   const size_t width = static_cast<size_t>(destination.width);
-  const std::vector<Tap> columns = taps(size.width, factorX, destination.width);
-  const std::vector<Tap> rows = taps(size.height, factorY, destination.height);
+  const std::vector<Tap> columns = taps(size.width, plan.sharp.width, destination.width);
+  const std::vector<Tap> rows = taps(size.height, plan.sharp.height, destination.height);
 
   // Every picture row resampled across first, then the output rows blended from two of them.
   thread_local std::vector<uint32_t> across;  // kept from call to call: no allocation per frame
   across.resize(width * static_cast<size_t>(size.height));
-  if (plan.sharp.width == destination.width) {
+  if (plan.sharp.width == destination.width && plan.sharp.width % size.width == 0) {
     enlarge(picture, size, factorX, 1, across);  // nothing to resample across
   } else {
     for (int y = 0; y < size.height; ++y) {
@@ -169,16 +192,31 @@ void sharpScale(const uint32_t* picture, Size size, Size destination, std::vecto
   }
 }
 
-Size initialWindowSize(int scale, Size usableDesktop) {
-  if (scale > 0) return Size{BASE_WIDTH * scale, BASE_HEIGHT * scale};
+WindowSize initialWindowSize(int scale, Size usableDesktop) {
   const Size room{usableDesktop.width - FRAME_ALLOWANCE / 2,
                   usableDesktop.height - FRAME_ALLOWANCE};
-  const Size largest{BASE_WIDTH * DEFAULT_MAX_FACTOR, BASE_HEIGHT * DEFAULT_MAX_FACTOR};
-  if (room.width >= largest.width && room.height >= largest.height) return largest;
-  // A smaller desktop: the largest 4:3 size that fits, but never below 320x240.
-  Rect fit = letterbox(room);
-  if (fit.width < BASE_WIDTH || fit.height < BASE_HEIGHT) return Size{BASE_WIDTH, BASE_HEIGHT};
-  return Size{fit.width, fit.height};
+  // The largest N whose N x 320x240 fits the room.
+  const int fitting = std::max(0, std::min(room.width / BASE_WIDTH, room.height / BASE_HEIGHT));
+  WindowSize chosen;
+  if (scale > 0) {
+    chosen.scale = scale;
+    if (scale > std::max(1, fitting)) {
+      chosen.reducedFrom = scale;
+      chosen.scale = std::max(1, fitting);
+    }
+    chosen.size = Size{BASE_WIDTH * chosen.scale, BASE_HEIGHT * chosen.scale};
+    return chosen;
+  }
+  const Rect fit = letterbox(room);
+  if (fit.width < BASE_WIDTH || fit.height < BASE_HEIGHT) {
+    chosen.size = Size{BASE_WIDTH, BASE_HEIGHT};
+  } else if (fitting * BASE_HEIGHT * 10 >= fit.height * WHOLE_MULTIPLE_TENTHS) {
+    chosen.size = Size{BASE_WIDTH * fitting, BASE_HEIGHT * fitting};
+  } else {
+    const int quarters = std::min(fit.width / 4, fit.height / 3);  // exactly 4:3
+    chosen.size = Size{quarters * 4, quarters * 3};
+  }
+  return chosen;
 }
 
-}  // namespace zept::host::sdl
+}  // namespace zept::host
