@@ -191,8 +191,6 @@ TEST_F(SoundTest, ForegroundCallsWaitForTheSegmentNowPlaying) {
 }
 
 TEST_F(SoundTest, ToneDurations) {
-  // The sound ticks of machine time 0 run at the first deadline, with the next one.
-  console.keyboard.waitPass();
   // 0.02 clock ticks rounds to no units: nothing happens.
   ASSERT_EQ(tone(440, 0.02f), 0);
   EXPECT_FALSE(sound.queueStatus().running);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "console/display_memory.h"
 #include "console/key_event.h"
@@ -76,6 +77,11 @@ class FrontEnd {
   // The sound player's tick that just ran (SOUND_TICK_HZ of machine time) left the tone
   // generator at frequencyHz (0: silent). For front ends that show or check the speaker.
   virtual void speakerTicked(int frequencyHz) { (void)frequencyHz; }
+
+  // --- Failure ------------------------------------------------------------------------------
+  // Why the front end could not go on (the display went away), for standard error; "" while
+  // all is well. The run then ends through the console's end sequence with exit status 1.
+  virtual std::string failure() const { return {}; }
 
   // --- Waiting ------------------------------------------------------------------------------
   // The console waits for a byte of redirected standard input that has not come: called about

@@ -226,7 +226,10 @@ bool HostCore::pump(uint64_t machineNs, console::KeySink& keys,
 // --- Sound ---------------------------------------------------------------------------------
 
 void HostCore::attachSound(console::SoundTicker& ticker) {
+  // The player is attached as the console starts, at machine time 0: its first tick is due
+  // then, not at whichever deadline comes first on this front end.
   speaker_.attach(ticker);
+  soundTo(0);
 }
 
 void HostCore::detachSound() {
@@ -303,6 +306,10 @@ RunEnd HostCore::finish(int consoleStatus) {
   if (recorder_ && !recorder_->finish(end.summary, end.endNs, error)) outputLost(error);
   if (replayer_ && !replayer_->finish(end.summary, end.endNs, error)) {
     std::cerr << "zept: " << error << "\n";
+    end.status = EXIT_FAILED;
+  }
+  if (const std::string failure = frontEnd_.failure(); !failure.empty()) {
+    std::cerr << "zept: " << failure << "\n";
     end.status = EXIT_FAILED;
   }
   end.lostOutput = lost_;

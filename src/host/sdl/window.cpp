@@ -1,6 +1,10 @@
 #include "host/sdl/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef ZEPT_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,6 +30,21 @@ using console::NS_PER_SECOND;
 
 constexpr const char* WINDOW_TITLE = "zept";
 
+// The X display went away (the server ended, or the window's connection was killed). Xlib
+// would end the process at once, with the output files half written; instead the window stops
+// touching the display and the run ends through the console's end sequence.
+volatile bool g_displayLost = false;
+
+#ifdef ZEPT_HAVE_X11
+int quietIoError(Display*) {
+  return 0;  // the message comes from the host core, once, with the run's end
+}
+
+void noteDisplayLost(Display*, void*) {
+  g_displayLost = true;
+}
+#endif
+
 uint64_t monotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -44,6 +63,7 @@ class Window final : public FrontEnd {
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool collectKeys(console::KeySink& keys) override;
   bool playsSound() const override { return audio_.audible(); }
+  std::string failure() const override;
   void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
 
  private:
@@ -52,6 +72,7 @@ class Window final : public FrontEnd {
   void toggleFullscreen();
   void saveScreenshot();
   void updateLayoutInfo();
+  void watchDisplay();
 
   Options options_;
   bool videoStarted_ = false;
@@ -113,6 +134,7 @@ bool Window::open(std::string& error) {
     error = std::string("no display: cannot open a window: ") + SDL_GetError();
     return false;
   }
+  watchDisplay();
   SDL_SetWindowMinimumSize(window_, 160, 120);
   if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   if (!presenter_.open(window_, options_.filter, error)) return false;
@@ -124,9 +146,28 @@ bool Window::open(std::string& error) {
 
 Window::~Window() {
   audio_.stop();
+  if (g_displayLost) return;  // nothing more may be asked of a display that is gone
   presenter_.close();
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_Quit();
+}
+
+void Window::watchDisplay() {
+#ifdef ZEPT_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XSetIOErrorHandler(quietIoError);
+    XSetIOErrorExitHandler(info.info.x11.display, noteDisplayLost, nullptr);
+  }
+#endif
+}
+
+std::string Window::failure() const {
+  if (!g_displayLost) return {};
+  const char* display = SDL_getenv("DISPLAY");
+  return std::string("the display ") + (display ? display : "") +
+         " went away: the window could not go on (its output files are complete)";
 }
 
 std::optional<console::TimeOfDay> Window::wallClock() {
@@ -157,6 +198,7 @@ uint64_t Window::keepPace(uint64_t machineNs) {
 }
 
 void Window::retrace(const console::DisplayMemory& memory, uint64_t) {
+  if (g_displayLost) return;
   // Blinking only shows in the text mode; a picture whose memory and blink phase are as last
   // time is not rendered or uploaded again.
   const bool changed = !havePicture_ || memory.generation != pictureGeneration_ ||
@@ -175,10 +217,11 @@ void Window::retrace(const console::DisplayMemory& memory, uint64_t) {
 }
 
 bool Window::collectKeys(console::KeySink& keys) {
+  if (g_displayLost) return false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event, keys);
-  if (havePicture_) presenter_.show(rgba_.data(), pictureSize_, false);  // after an expose
-  return !closed_;
+  if (havePicture_ && !g_displayLost) presenter_.show(rgba_.data(), pictureSize_, false);
+  return !closed_ && !g_displayLost;
 }
 
 void Window::handleEvent(const SDL_Event& event, console::KeySink& keys) {
