@@ -52,29 +52,9 @@ void BM_SynthSilence(benchmark::State& state) {
   pushOneSecond(state, SpeakerResponse::SMALL_SPEAKER, -1);
 }
 
-// Pulled in audio-callback-sized blocks of 512 samples, ticking a trivial player.
-void BM_SynthPull(benchmark::State& state) {
-  struct Ticker : zept::console::SoundTicker {
-    int tick = 0;
-    int soundTick() override { return planHz(tick++, 0); }
-  } ticker;
-  Synth synth;
-  std::vector<int16_t> block(512);
-  for (auto _ : state) {
-    for (int n = 0; n < zept::host::SYNTH_SAMPLE_RATE_HZ; n += 512) {
-      synth.pull(ticker, block.data(), block.size());
-    }
-    benchmark::DoNotOptimize(block.data());
-  }
-  state.counters["core_percent"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 BENCHMARK(BM_SynthTune)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthTuneRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthHeld7902Hz)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthSilence)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SynthPull)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -82,35 +82,6 @@ TEST(SynthTiming, TickStartsAreExactForAnyRunLength) {
   }
 }
 
-TEST(SynthTiming, PushAndPullGiveTheSameSamples) {
-  // A frequency per tick, varied, with silences.
-  std::vector<int> plan;
-  for (int k = 0; k < 3000; ++k) plan.push_back(k % 700 < 50 ? 0 : 37 + (k / 97) * 131 % 8000);
-
-  Synth pushed;
-  Samples a;
-  for (int hz : plan) pushed.tick(hz, a);
-  EXPECT_EQ(a.size(), soundTickStartSample(plan.size()));
-  EXPECT_EQ(pushed.ticks(), plan.size());
-
-  struct Plan : console::SoundTicker {
-    const std::vector<int>& plan;
-    size_t next = 0;
-    explicit Plan(const std::vector<int>& p) : plan(p) {}
-    int soundTick() override { return next < plan.size() ? plan[next++] : 0; }
-  } ticker(plan);
-  Synth pulled;
-  Samples b(a.size());
-  size_t at = 0;
-  for (size_t chunk = 1; at < b.size(); chunk = chunk * 7 % 1013 + 1) {
-    size_t n = std::min(chunk, b.size() - at);
-    pulled.pull(ticker, b.data() + at, n);
-    at += n;
-  }
-  EXPECT_EQ(ticker.next, plan.size());
-  EXPECT_EQ(a, b);
-}
-
 TEST(SynthSound, PitchIsTheToneGenerators) {
   for (SpeakerResponse response : {SpeakerResponse::RAW, SpeakerResponse::SMALL_SPEAKER}) {
     for (int hz : {37, 131, 247, 311, 494, 1000, 2093, 4186}) {

@@ -218,20 +218,4 @@ void Synth::tick(int frequencyHz, std::vector<int16_t>& out) {
   render(out.data() + at, count);
 }
 
-void Synth::pull(console::SoundTicker& ticker, int16_t* out, size_t count) {
-  const auto rate = static_cast<uint64_t>(sampleRateHz_);
-  while (count > 0) {
-    uint64_t boundary = soundTickStartSample(ticks_, rate);
-    if (samples_ >= boundary) {
-      setFrequency(ticker.soundTick());
-      ++ticks_;
-      continue;
-    }
-    size_t n = static_cast<size_t>(std::min<uint64_t>(count, boundary - samples_));
-    render(out, n);
-    out += n;
-    count -= n;
-  }
-}
-
 }  // namespace zept::host

@@ -12,11 +12,8 @@
 // Time is kept in exact integer arithmetic: sound tick k starts at sample
 // floor(k * 2048 * rate / 1193180), so no drift builds up however long the run.
 //
-// Two ways to drive it:
-//   - push (headless host): per sound tick, `synth.tick(sound.soundTick(), samples)`;
-//   - pull (audio callback): `synth.pull(sound, buffer, count)` renders any number of samples
-//     and calls the ticker's soundTick() whenever a tick boundary is reached.
-// A Synth is used by one thread at a time.
+// It is driven one sound tick at a time, on the game's thread, from machine time:
+// `synth.tick(sound.soundTick(), samples)`.
 #pragma once
 
 #include <array>
@@ -24,7 +21,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/machine_port.h"
 #include "host/options.h"
 
 namespace zept::host {
@@ -35,7 +31,8 @@ inline constexpr uint64_t PIT_CLOCKS_PER_SOUND_TICK = 2048;
 
 // The first sample of sound tick k at the given sample rate: floor(k * 2048 * rate / 1193180),
 // exact for any run length.
-constexpr uint64_t soundTickStartSample(uint64_t tick, uint64_t sampleRateHz = 48000) {
+constexpr uint64_t soundTickStartSample(uint64_t tick,
+                                        uint64_t sampleRateHz = SYNTH_SAMPLE_RATE_HZ) {
   const uint64_t num = PIT_CLOCKS_PER_SOUND_TICK * sampleRateHz;
   return tick / PIT_CLOCK_HZ * num + tick % PIT_CLOCK_HZ * num / PIT_CLOCK_HZ;
 }
@@ -47,18 +44,15 @@ class Synth {
 
   int sampleRateHz() const { return sampleRateHz_; }
 
-  // Push: the samples of the next sound tick, sounding frequencyHz (0: silent), appended to out.
+  // The samples of the next sound tick, sounding frequencyHz (0: silent), appended to out.
   void tick(int frequencyHz, std::vector<int16_t>& out);
 
-  // Pull: fill out[0, count), calling ticker.soundTick() at the start of every sound tick.
-  void pull(console::SoundTicker& ticker, int16_t* out, size_t count);
-
-  // Building blocks of both: set the tone generator's frequency (0 or below 19 Hz: silent),
+  // Its building blocks: set the tone generator's frequency (0 or below 19 Hz: silent),
   // and render count samples at it without regard to tick boundaries.
   void setFrequency(int frequencyHz);
   void render(int16_t* out, size_t count);
 
-  // Sound ticks started so far (by tick or pull) and samples rendered so far.
+  // Sound ticks started so far and samples rendered so far.
   uint64_t ticks() const { return ticks_; }
   uint64_t samples() const { return samples_; }
 

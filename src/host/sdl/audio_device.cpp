@@ -71,7 +71,7 @@ std::string AudioDevice::openDevice() {
   }
   audioSubsystem_ = true;
   SDL_AudioSpec want{};
-  want.freq = SAMPLE_RATE_HZ;
+  want.freq = SYNTH_SAMPLE_RATE_HZ;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = BUFFER_FRAMES;
@@ -79,7 +79,7 @@ std::string AudioDevice::openDevice() {
   want.userdata = this;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the device wants, and the callback always
-  // sees 48000 Hz mono in buffers of BUFFER_FRAMES.
+  // sees the synthesiser's rate, mono, in buffers of BUFFER_FRAMES.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ != 0) return {};
   std::string reason =

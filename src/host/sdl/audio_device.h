@@ -1,9 +1,9 @@
-// The speaker's audio device: an SDL audio device at 48000 Hz, mono, with a buffer of at most
-// 512 frames. The game's thread makes the samples from machine time (the host core's speaker)
-// and hands them over with push(); the device's callback plays them from a single-producer,
-// single-consumer ring about PUSH_LATENCY_FRAMES (40 ms) behind, which covers the pacer's lag
-// and the device's buffers. Should the ring run dry the callback plays silence until 40 ms are
-// there again; should it hold more than PUSH_MAX_FRAMES (the device's clock running slow
+// The speaker's audio device: an SDL audio device at the synthesiser's rate, mono, with a buffer of
+// at most 512 frames. The game's thread makes the samples from machine time (the host core's
+// speaker) and hands them over with push(); the device's callback plays them from a
+// single-producer, single-consumer ring about PUSH_LATENCY_FRAMES (40 ms) behind, which covers the
+// pacer's lag and the device's buffers. Should the ring run dry the callback plays silence until 40
+// ms are there again; should it hold more than PUSH_MAX_FRAMES (the device's clock running slow
 // against the wall clock) it skips ahead to 40 ms. Muted or without a device the samples are
 // dropped. The ring's positions are the only state the two threads share.
 #pragma once
@@ -21,7 +21,6 @@ namespace zept::host::sdl {
 
 class AudioDevice {
  public:
-  static constexpr int SAMPLE_RATE_HZ = SYNTH_SAMPLE_RATE_HZ;
   static constexpr int BUFFER_FRAMES = 512;
 
   explicit AudioDevice(bool mute);
@@ -35,9 +34,9 @@ class AudioDevice {
   // On the game's thread: samples to play next.
   void push(const int16_t* samples, size_t count);
 
-  static constexpr size_t PUSH_LATENCY_FRAMES = SAMPLE_RATE_HZ / 25;  // 40 ms
-  static constexpr size_t PUSH_MAX_FRAMES = SAMPLE_RATE_HZ / 8;       // 125 ms
-  static constexpr size_t PUSH_RING_FRAMES = 16384;                   // power of two
+  static constexpr size_t PUSH_LATENCY_FRAMES = SYNTH_SAMPLE_RATE_HZ / 25;  // 40 ms
+  static constexpr size_t PUSH_MAX_FRAMES = SYNTH_SAMPLE_RATE_HZ / 8;       // 125 ms
+  static constexpr size_t PUSH_RING_FRAMES = 16384;                         // power of two
 
   // Stops at once: the callback does not run any more once this returns. Idempotent.
   void stop();
