@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/console_system.h"
+#include "console/scan_codes.h"
 #include "support/test_host.h"
 
 namespace zept::console {
@@ -46,7 +47,7 @@ void BM_PollEventsRunningAHandler(benchmark::State& state) {
   Keyboard& keyboard = k.console.keyboard;
   g_keyboard = &keyboard;
   keyboard.setKeyTrapHandler(5, returningHandler, Where::current());
-  const KeyEvent f5{0x3F, false, false, 0, 0};
+  const KeyEvent f5{scan::F5, false, false, 0, 0};
   const Where where = Where::current();
   for (auto _ : state) {
     keyboard.keyEvent(f5);

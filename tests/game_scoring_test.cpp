@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "console/scan_codes.h"
 #include "game/game_state.h"
 #include "game/scoring.h"
 #include "support/console_fixture.h"
@@ -87,7 +88,7 @@ TEST_F(ScoringTest, MoreThan20PointsEndsTheGameWithItsResult) {
     s = GameState{};
     s.playerScore = c.player;
     s.computerScore = c.computer;
-    host.scheduleTap(console.machine.nowNs() + 100'000'000, 0x1E, false, 'a');
+    host.scheduleTap(console.machine.nowNs() + 100'000'000, console::scan::A, false, 'a');
     EXPECT_THROW(checkGameOver(), console::ProgramEndRequest);
     EXPECT_EQ(s.gameResult, c.result);
   }

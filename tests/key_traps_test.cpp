@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/scan_codes.h"
 #include "support/console_fixture.h"
 
 namespace zept::console {
@@ -16,8 +17,6 @@ namespace {
 std::vector<std::string> g_log;
 int g_runs = 0;
 Keyboard* g_keyboard = nullptr;
-
-constexpr uint8_t SCAN_F1 = 0x3B, SCAN_F4 = 0x3E, SCAN_F5 = 0x3F, SCAN_F11 = 0x57;
 
 KeyEvent pressOf(uint8_t scan, bool e0 = false, uint8_t shift = 0) {
   return KeyEvent{scan, e0, false, shift, 0};
@@ -51,7 +50,7 @@ void countAndNeverReturn() {
 // On its first run, F5 is pressed three times and a poll point follows.
 void countAndPressThreeTimes() {
   if (++g_runs == 1) {
-    for (int i = 0; i < 3; ++i) pressKey(SCAN_F5);
+    for (int i = 0; i < 3; ++i) pressKey(scan::F5);
     g_keyboard->pollEvents(Where::current());
   }
   g_keyboard->returnFromSubroutine(Where::current());
@@ -59,7 +58,7 @@ void countAndPressThreeTimes() {
 // On its first run, F5 is pressed once and a poll point collects it.
 void countAndPressOnce() {
   if (++g_runs == 1) {
-    pressKey(SCAN_F5);
+    pressKey(scan::F5);
     g_keyboard->pollEvents(Where::current());
   }
   g_keyboard->returnFromSubroutine(Where::current());
@@ -101,8 +100,8 @@ TEST_F(KeyTrapsTest, TwoPressesBeforeOnePollRunNestedAtTheFirstHandlersPollPoint
   bind(4, logF4ThenPoll);
   enable(5);
   bind(5, logF5);
-  pressKey(SCAN_F4);
-  pressKey(SCAN_F5);
+  pressKey(scan::F4);
+  pressKey(scan::F5);
   poll();
   EXPECT_EQ(g_log, (std::vector<std::string>{"F4 start", "F5", "F4 end"}));
   poll();
@@ -117,7 +116,7 @@ TEST_F(KeyTrapsTest, TwoPressesBeforeOnePollRunNestedAtTheFirstHandlersPollPoint
 TEST_F(KeyTrapsTest, PressesDuringItsOwnHandlerMergeIntoOneMoreRun) {
   enable(5);
   bind(5, countAndPressThreeTimes);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   poll();
   EXPECT_EQ(g_runs, 1);
   EXPECT_TRUE(keyboard.traps().trap(5).pending);
@@ -129,8 +128,8 @@ TEST_F(KeyTrapsTest, PressesDuringItsOwnHandlerMergeIntoOneMoreRun) {
 
 TEST_F(KeyTrapsTest, TrapWithoutHandlerSwallowsItsKeyUntilBound) {
   enable(5);
-  pressKey(SCAN_F5);
-  pressKey(0x1E);  // 'a' goes on to the key buffer
+  pressKey(scan::F5);
+  pressKey(scan::A);  // 'a' goes on to the key buffer
   poll();
   EXPECT_TRUE(keyboard.traps().trap(5).pending);
   EXPECT_EQ(keyboard.readKey(), "a");
@@ -145,7 +144,7 @@ TEST_F(KeyTrapsTest, TrapWithoutHandlerSwallowsItsKeyUntilBound) {
 TEST_F(KeyTrapsTest, BindingAfterTheHandlerReturnsQueuesTheHeldPressASecondTime) {
   enable(5);
   bind(5, countAndPressOnce);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   poll();  // runs the handler; a press during it is held, and queued when it returns
   EXPECT_EQ(g_runs, 1);
   bind(5, countAndPressOnce);  // the next step of the game binds trap 5 again
@@ -159,10 +158,10 @@ TEST_F(KeyTrapsTest, BindingAfterTheHandlerReturnsQueuesTheHeldPressASecondTime)
 TEST_F(KeyTrapsTest, TheHandlerBoundWhenTheEntryIsTakenRuns) {
   enable(5);
   bind(5, logF5);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   poll();
   g_log.clear();
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   keyboard.collect();
   bind(5, countRun);  // queued already; now queued twice, for the new handler
   poll();
@@ -174,13 +173,13 @@ TEST_F(KeyTrapsTest, TheHandlerBoundWhenTheEntryIsTakenRuns) {
 TEST_F(KeyTrapsTest, NeverReturningHandlerLeavesItsTrapSuspendedUntilEnabled) {
   enable(5);
   bind(5, countAndNeverReturn);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   ASSERT_TRUE(pollUntilAbandoned());
   EXPECT_TRUE(keyboard.traps().trap(5).suspended);
   EXPECT_EQ(keyboard.records().recordCount(), 1);
   EXPECT_EQ(keyboard.records().activationCount(), 2);
-  pressKey(SCAN_F5);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
+  pressKey(scan::F5);
   EXPECT_FALSE(pollUntilAbandoned());  // held
   EXPECT_EQ(g_runs, 1);
   EXPECT_EQ(keyboard.readKey(), "");
@@ -193,9 +192,9 @@ TEST_F(KeyTrapsTest, NeverReturningHandlerLeavesItsTrapSuspendedUntilEnabled) {
 TEST_F(KeyTrapsTest, EnablingALiveTrapChangesNothing) {
   enable(5);
   bind(5, countRun);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   poll();
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   keyboard.collect();
   enable(5);
   EXPECT_EQ(keyboard.traps().queue().size(), 1);
@@ -207,12 +206,12 @@ TEST_F(KeyTrapsTest, SixtyEighthAbandonedHandlerFindsNoStackSpace) {
   enable(5);
   bind(5, countAndNeverReturn);
   for (int i = 1; i <= 67; ++i) {
-    pressKey(SCAN_F5);
+    pressKey(scan::F5);
     ASSERT_TRUE(pollUntilAbandoned()) << "dispatch " << i;
     enable(5);
   }
   EXPECT_EQ(keyboard.records().freeBytes(), 2024 - 67 * 28);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   int error = test::errorRaisedBy([&] { poll(); });
   EXPECT_EQ(error, ERROR_OUT_OF_STACK_SPACE);
   EXPECT_EQ(g_runs, 67);
@@ -249,7 +248,7 @@ TEST_F(KeyTrapsTest, ReturnPopsOnlyRecordsOfTheCurrentActivation) {
   keyboard.callSubroutine(leaveCallRecord, Where::current());
   enable(5);
   bind(5, countAndNeverReturn);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   ASSERT_TRUE(pollUntilAbandoned());
   EXPECT_EQ(keyboard.records().pendingCalls(), 1);
   keyboard.returnFromSubroutine(Where::current());  // pops the dispatch record
@@ -263,7 +262,7 @@ TEST_F(KeyTrapsTest, ReturnPopsOnlyRecordsOfTheCurrentActivation) {
 void restartAfterF5Again() {
   g_log.push_back("restart");
   setKeyTrapHandler(5, logF5);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   pollEvents();
   endProgram();
 }
@@ -272,13 +271,13 @@ void restartFromF1() {
 }
 void moveInterruptedByF1() {
   g_log.push_back("F5 start");
-  pressKey(SCAN_F1);
+  pressKey(scan::F1);
   pollEvents();
   g_log.push_back("F5 end");
   returnFromSubroutine();
 }
 void pressF5InASubroutine() {
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   pollEvents();
 }
 void playUntilRestart() {
@@ -306,26 +305,26 @@ TEST_F(KeyTrapsTest, WhichPressesMatchWhichTrap) {
     int trap;  // 0: not caught
   };
   const Case cases[] = {
-      {pressOf(SCAN_F1), 1},
-      {pressOf(SCAN_F4, false, SHIFT_LEFT), 4},
-      {pressOf(SCAN_F4, false, CTRL), 4},
-      {pressOf(SCAN_F4, false, ALT), 4},
-      {pressOf(0x44), 10},
-      {pressOf(0x48), 11},                   // keypad 8
-      {pressOf(0x48, false, NUM_LOCK), 11},  // keypad 8 with NumLock on
-      {pressOf(0x4B), 12},                   // keypad 4
-      {pressOf(0x4D, false, NUM_LOCK), 13},  // keypad 6
-      {pressOf(0x50), 14},                   // keypad 2
-      {pressOf(0x48, true), 0},              // the separate cursor block
-      {pressOf(0x4B, true), 0},
-      {pressOf(0x4D, true), 0},
-      {pressOf(0x50, true), 0},
-      {pressOf(SCAN_F11), 30},
-      {pressOf(SCAN_F11, true), 30},  // F11 and F12 by scan code alone
-      {pressOf(0x58, false, CTRL | ALT), 31},
-      {KeyEvent{SCAN_F1, false, true, 0, 0}, 0},  // releases never match
-      {KeyEvent{0x48, false, true, 0, 0}, 0},
-      {pressOf(SCAN_F5), 0},  // not enabled
+      {pressOf(scan::F1), 1},
+      {pressOf(scan::F4, false, SHIFT_LEFT), 4},
+      {pressOf(scan::F4, false, CTRL), 4},
+      {pressOf(scan::F4, false, ALT), 4},
+      {pressOf(scan::F10), 10},
+      {pressOf(scan::UP), 11},                      // keypad 8
+      {pressOf(scan::UP, false, NUM_LOCK), 11},     // keypad 8 with NumLock on
+      {pressOf(scan::LEFT), 12},                    // keypad 4
+      {pressOf(scan::RIGHT, false, NUM_LOCK), 13},  // keypad 6
+      {pressOf(scan::DOWN), 14},                    // keypad 2
+      {pressOf(scan::UP, true), 0},                 // the separate cursor block
+      {pressOf(scan::LEFT, true), 0},
+      {pressOf(scan::RIGHT, true), 0},
+      {pressOf(scan::DOWN, true), 0},
+      {pressOf(scan::F11), 30},
+      {pressOf(scan::F11, true), 30},  // F11 and F12 by scan code alone
+      {pressOf(scan::F12, false, CTRL | ALT), 31},
+      {KeyEvent{scan::F1, false, true, 0, 0}, 0},  // releases never match
+      {KeyEvent{scan::UP, false, true, 0, 0}, 0},
+      {pressOf(scan::F5), 0},  // not enabled
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "scan " << int(c.event.scanCode) << " e0 " << c.event.e0
@@ -346,10 +345,10 @@ TEST_F(KeyTrapsTest, CursorBlockKeysReachReadKeyWhileTheKeypadsAreCaught) {
   enable(12);
   bind(11, countRun);
   bind(12, countRun);
-  pressKey(0x48, true);
-  pressKey(0x4B, true);
-  pressKey(0x48);
-  pressKey(0x4B, false, NUM_LOCK);
+  pressKey(scan::UP, true);
+  pressKey(scan::LEFT, true);
+  pressKey(scan::UP);
+  pressKey(scan::LEFT, false, NUM_LOCK);
   EXPECT_EQ(keyboard.readKey(), std::string("\0\x48", 2));
   EXPECT_EQ(keyboard.readKey(), std::string("\0\x4B", 2));
   EXPECT_EQ(keyboard.readKey(), "");
@@ -378,7 +377,7 @@ TEST_F(KeyTrapsTest, TrapNumbers) {
 TEST_F(KeyTrapsTest, FullDispatchQueueLeavesTheTrapPending) {
   enable(5);
   bind(5, countRun);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   keyboard.collect();
   for (int i = 0; i < 50; ++i) bind(5, countRun);  // each binding queues it once more
   EXPECT_EQ(keyboard.traps().queue().size(), DISPATCH_QUEUE_CAPACITY);
@@ -389,7 +388,7 @@ TEST_F(KeyTrapsTest, FullDispatchQueueLeavesTheTrapPending) {
 TEST_F(KeyTrapsTest, NoHandlerRunsOnceTheProgramIsEnding) {
   enable(5);
   bind(5, countRun);
-  pressKey(SCAN_F5);
+  pressKey(scan::F5);
   console.programEnd.endSequence(false);
   poll();
   EXPECT_EQ(g_runs, 0);
@@ -399,8 +398,8 @@ TEST_F(KeyTrapsTest, ShutDownTakesTheInterceptorAway) {
   enable(5);
   bind(5, countRun);
   keyboard.shutDown();
-  pressKey(SCAN_F5);
-  pressKey(0x1E);
+  pressKey(scan::F5);
+  pressKey(scan::A);
   EXPECT_FALSE(keyboard.traps().trap(5).caught);
   EXPECT_EQ(keyboard.bufferedKeys(), 0);
 }
@@ -408,7 +407,7 @@ TEST_F(KeyTrapsTest, ShutDownTakesTheInterceptorAway) {
 TEST_F(KeyTrapsTest, PressesDuringAConsoleWaitAreQueuedForTheNextPollPoint) {
   enable(5);
   bind(5, countRun);
-  host.scheduleTap(console.machine.nowNs() + 5'000'000, SCAN_F5);
+  host.scheduleTap(console.machine.nowNs() + 5'000'000, scan::F5);
   for (int i = 0; i < 20; ++i) keyboard.waitPass();  // about 34 ms of sound ticks
   EXPECT_EQ(g_runs, 0);
   EXPECT_TRUE(keyboard.traps().trap(5).pending);

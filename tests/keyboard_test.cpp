@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "console/scan_codes.h"
 #include "support/console_fixture.h"
 
 namespace zept::console {
@@ -31,100 +32,100 @@ struct ReadKeyCase {
 // The host's layout character is used for a printable key without Ctrl or Alt; the rest
 // follows the PC rules for the US layout.
 const ReadKeyCase kReadKeyCases[] = {
-    {"a from the layout", down(0x1E, 0, false, 'a'), "a"},
-    {"layout gives another letter", down(0x10, 0, false, 'a'), "a"},
-    {"layout character above 127", down(0x1A, 0, false, 0x81), "\x81"},
-    {"a, US rules", down(0x1E), "a"},
-    {"Shift+a", down(0x1E, SHIFT_LEFT), "A"},
-    {"CapsLock a", down(0x1E, CAPS_LOCK), "A"},
-    {"CapsLock Shift+a", down(0x1E, CAPS_LOCK | SHIFT_RIGHT), "a"},
-    {"CapsLock 1", down(0x02, CAPS_LOCK), "1"},
-    {"Shift+1", down(0x02, SHIFT_LEFT), "!"},
-    {"Shift+/", down(0x35, SHIFT_LEFT), "?"},
-    {"Space", down(0x39), " "},
-    {"Alt+Space", down(0x39, ALT), " "},
-    {"Enter", down(0x1C), "\r"},
-    {"Enter with the layout's CR", down(0x1C, 0, false, 13), "\r"},
-    {"keypad Enter", down(0x1C, 0, true), "\r"},
-    {"Ctrl+Enter", down(0x1C, CTRL), "\n"},
-    {"Esc", down(0x01), "\x1b"},
-    {"Backspace", down(0x0E), "\b"},
-    {"Ctrl+Backspace", down(0x0E, CTRL), "\x7f"},
-    {"Tab", down(0x0F), "\t"},
-    {"Ctrl+a", down(0x1E, CTRL, false, 'a'), "\x01"},
-    {"Ctrl+z", down(0x2C, CTRL), "\x1a"},
-    {"Ctrl+c", down(0x2E, CTRL | CAPS_LOCK, false, 'C'), "\x03"},
-    {"Ctrl and the key labelled Q on a French layout", down(0x1E, CTRL, false, 'q'), "\x11"},
-    {"Ctrl+[", down(0x1A, CTRL), "\x1b"},
-    {"Ctrl+\\", down(0x2B, CTRL), "\x1c"},
-    {"Ctrl+]", down(0x1B, CTRL), "\x1d"},
-    {"Ctrl+6", down(0x07, CTRL), "\x1e"},
-    {"Ctrl+-", down(0x0C, CTRL), "\x1f"},
-    {"keypad /", down(0x35, 0, true, '/'), "/"},
-    {"keypad *", down(0x37), "*"},
-    {"keypad -", down(0x4A), "-"},
-    {"keypad + with Shift", down(0x4E, SHIFT_LEFT), "+"},
-    {"keypad 8, NumLock", down(0x48, NUM_LOCK), "8"},
-    {"keypad ., NumLock", down(0x53, NUM_LOCK), "."},
-    {"F1", down(0x3B), zeroAnd(0x3B)},
-    {"F10", down(0x44), zeroAnd(0x44)},
-    {"Shift+F1", down(0x3B, SHIFT_RIGHT), zeroAnd(0x54)},
-    {"Ctrl+F1", down(0x3B, CTRL), zeroAnd(0x5E)},
-    {"Alt+F1", down(0x3B, ALT), zeroAnd(0x68)},
-    {"Alt+F10", down(0x44, ALT | CTRL), zeroAnd(0x71)},
-    {"F11", down(0x57), zeroAnd(0x85)},
-    {"F12", down(0x58), zeroAnd(0x86)},
-    {"Shift+F11", down(0x57, SHIFT_LEFT), zeroAnd(0x87)},
-    {"Ctrl+F12", down(0x58, CTRL), zeroAnd(0x8A)},
-    {"Alt+F12", down(0x58, ALT), zeroAnd(0x8C)},
-    {"Alt+a", down(0x1E, ALT, false, 'a'), zeroAnd(0x1E)},
-    {"Alt+m", down(0x32, ALT), zeroAnd(0x32)},
-    {"Alt+1", down(0x02, ALT), zeroAnd(0x78)},
-    {"Alt+0", down(0x0B, ALT), zeroAnd(0x81)},
-    {"Alt+-", down(0x0C, ALT), zeroAnd(0x82)},
-    {"Alt+=", down(0x0D, ALT), zeroAnd(0x83)},
-    {"keypad Home", down(0x47), zeroAnd(0x47)},
-    {"Home", down(0x47, 0, true), zeroAnd(0x47)},
-    {"keypad up", down(0x48), zeroAnd(0x48)},
-    {"up, NumLock on", down(0x48, NUM_LOCK, true), zeroAnd(0x48)},
-    {"keypad up, NumLock and Shift", down(0x48, NUM_LOCK | SHIFT_LEFT), zeroAnd(0x48)},
-    {"PgUp", down(0x49, 0, true), zeroAnd(0x49)},
-    {"left", down(0x4B, 0, true), zeroAnd(0x4B)},
-    {"right", down(0x4D, 0, true), zeroAnd(0x4D)},
-    {"End", down(0x4F, 0, true), zeroAnd(0x4F)},
-    {"down", down(0x50, 0, true), zeroAnd(0x50)},
-    {"PgDn", down(0x51, 0, true), zeroAnd(0x51)},
-    {"Ins", down(0x52, 0, true), zeroAnd(0x52)},
-    {"keypad Del", down(0x53), zeroAnd(0x53)},
-    {"Del", down(0x53, SHIFT_LEFT, true), zeroAnd(0x53)},
-    {"Ctrl+PrtSc", down(0x37, CTRL, true), zeroAnd(0x72)},
-    {"Ctrl+keypad *", down(0x37, CTRL), zeroAnd(0x72)},
-    {"Ctrl+left", down(0x4B, CTRL, true), zeroAnd(0x73)},
-    {"Ctrl+keypad left", down(0x4B, CTRL | NUM_LOCK), zeroAnd(0x73)},
-    {"Ctrl+right", down(0x4D, CTRL, true), zeroAnd(0x74)},
-    {"Ctrl+End", down(0x4F, CTRL, true), zeroAnd(0x75)},
-    {"Ctrl+PgDn", down(0x51, CTRL), zeroAnd(0x76)},
-    {"Ctrl+Home", down(0x47, CTRL, true), zeroAnd(0x77)},
-    {"Shift+Tab", down(0x0F, SHIFT_LEFT), zeroAnd(0x0F)},
-    {"Ctrl+2", down(0x03, CTRL), zeroAnd(0x03)},
+    {"a from the layout", down(scan::A, 0, false, 'a'), "a"},
+    {"layout gives another letter", down(scan::Q, 0, false, 'a'), "a"},
+    {"layout character above 127", down(scan::LEFT_BRACKET, 0, false, 0x81), "\x81"},
+    {"a, US rules", down(scan::A), "a"},
+    {"Shift+a", down(scan::A, SHIFT_LEFT), "A"},
+    {"CapsLock a", down(scan::A, CAPS_LOCK), "A"},
+    {"CapsLock Shift+a", down(scan::A, CAPS_LOCK | SHIFT_RIGHT), "a"},
+    {"CapsLock 1", down(scan::DIGIT_1, CAPS_LOCK), "1"},
+    {"Shift+1", down(scan::DIGIT_1, SHIFT_LEFT), "!"},
+    {"Shift+/", down(scan::SLASH, SHIFT_LEFT), "?"},
+    {"Space", down(scan::SPACE), " "},
+    {"Alt+Space", down(scan::SPACE, ALT), " "},
+    {"Enter", down(scan::ENTER), "\r"},
+    {"Enter with the layout's CR", down(scan::ENTER, 0, false, 13), "\r"},
+    {"keypad Enter", down(scan::ENTER, 0, true), "\r"},
+    {"Ctrl+Enter", down(scan::ENTER, CTRL), "\n"},
+    {"Esc", down(scan::ESC), "\x1b"},
+    {"Backspace", down(scan::BACKSPACE), "\b"},
+    {"Ctrl+Backspace", down(scan::BACKSPACE, CTRL), "\x7f"},
+    {"Tab", down(scan::TAB), "\t"},
+    {"Ctrl+a", down(scan::A, CTRL, false, 'a'), "\x01"},
+    {"Ctrl+z", down(scan::Z, CTRL), "\x1a"},
+    {"Ctrl+c", down(scan::C, CTRL | CAPS_LOCK, false, 'C'), "\x03"},
+    {"Ctrl and the key labelled Q on a French layout", down(scan::A, CTRL, false, 'q'), "\x11"},
+    {"Ctrl+[", down(scan::LEFT_BRACKET, CTRL), "\x1b"},
+    {"Ctrl+\\", down(scan::BACKSLASH, CTRL), "\x1c"},
+    {"Ctrl+]", down(scan::RIGHT_BRACKET, CTRL), "\x1d"},
+    {"Ctrl+6", down(scan::DIGIT_6, CTRL), "\x1e"},
+    {"Ctrl+-", down(scan::MINUS, CTRL), "\x1f"},
+    {"keypad /", down(scan::SLASH, 0, true, '/'), "/"},
+    {"keypad *", down(scan::KEYPAD_ASTERISK), "*"},
+    {"keypad -", down(scan::KEYPAD_MINUS), "-"},
+    {"keypad + with Shift", down(scan::KEYPAD_PLUS, SHIFT_LEFT), "+"},
+    {"keypad 8, NumLock", down(scan::UP, NUM_LOCK), "8"},
+    {"keypad ., NumLock", down(scan::DEL, NUM_LOCK), "."},
+    {"F1", down(scan::F1), zeroAnd(0x3B)},
+    {"F10", down(scan::F10), zeroAnd(0x44)},
+    {"Shift+F1", down(scan::F1, SHIFT_RIGHT), zeroAnd(0x54)},
+    {"Ctrl+F1", down(scan::F1, CTRL), zeroAnd(0x5E)},
+    {"Alt+F1", down(scan::F1, ALT), zeroAnd(0x68)},
+    {"Alt+F10", down(scan::F10, ALT | CTRL), zeroAnd(0x71)},
+    {"F11", down(scan::F11), zeroAnd(0x85)},
+    {"F12", down(scan::F12), zeroAnd(0x86)},
+    {"Shift+F11", down(scan::F11, SHIFT_LEFT), zeroAnd(0x87)},
+    {"Ctrl+F12", down(scan::F12, CTRL), zeroAnd(0x8A)},
+    {"Alt+F12", down(scan::F12, ALT), zeroAnd(0x8C)},
+    {"Alt+a", down(scan::A, ALT, false, 'a'), zeroAnd(0x1E)},
+    {"Alt+m", down(scan::M, ALT), zeroAnd(0x32)},
+    {"Alt+1", down(scan::DIGIT_1, ALT), zeroAnd(0x78)},
+    {"Alt+0", down(scan::DIGIT_0, ALT), zeroAnd(0x81)},
+    {"Alt+-", down(scan::MINUS, ALT), zeroAnd(0x82)},
+    {"Alt+=", down(scan::EQUALS, ALT), zeroAnd(0x83)},
+    {"keypad Home", down(scan::HOME), zeroAnd(0x47)},
+    {"Home", down(scan::HOME, 0, true), zeroAnd(0x47)},
+    {"keypad up", down(scan::UP), zeroAnd(0x48)},
+    {"up, NumLock on", down(scan::UP, NUM_LOCK, true), zeroAnd(0x48)},
+    {"keypad up, NumLock and Shift", down(scan::UP, NUM_LOCK | SHIFT_LEFT), zeroAnd(0x48)},
+    {"PgUp", down(scan::PAGE_UP, 0, true), zeroAnd(0x49)},
+    {"left", down(scan::LEFT, 0, true), zeroAnd(0x4B)},
+    {"right", down(scan::RIGHT, 0, true), zeroAnd(0x4D)},
+    {"End", down(scan::END, 0, true), zeroAnd(0x4F)},
+    {"down", down(scan::DOWN, 0, true), zeroAnd(0x50)},
+    {"PgDn", down(scan::PAGE_DOWN, 0, true), zeroAnd(0x51)},
+    {"Ins", down(scan::INS, 0, true), zeroAnd(0x52)},
+    {"keypad Del", down(scan::DEL), zeroAnd(0x53)},
+    {"Del", down(scan::DEL, SHIFT_LEFT, true), zeroAnd(0x53)},
+    {"Ctrl+PrtSc", down(scan::KEYPAD_ASTERISK, CTRL, true), zeroAnd(0x72)},
+    {"Ctrl+keypad *", down(scan::KEYPAD_ASTERISK, CTRL), zeroAnd(0x72)},
+    {"Ctrl+left", down(scan::LEFT, CTRL, true), zeroAnd(0x73)},
+    {"Ctrl+keypad left", down(scan::LEFT, CTRL | NUM_LOCK), zeroAnd(0x73)},
+    {"Ctrl+right", down(scan::RIGHT, CTRL, true), zeroAnd(0x74)},
+    {"Ctrl+End", down(scan::END, CTRL, true), zeroAnd(0x75)},
+    {"Ctrl+PgDn", down(scan::PAGE_DOWN, CTRL), zeroAnd(0x76)},
+    {"Ctrl+Home", down(scan::HOME, CTRL, true), zeroAnd(0x77)},
+    {"Shift+Tab", down(scan::TAB, SHIFT_LEFT), zeroAnd(0x0F)},
+    {"Ctrl+2", down(scan::DIGIT_2, CTRL), zeroAnd(0x03)},
     // Dropped by readKey.
-    {"keypad centre", down(0x4C), std::nullopt},
-    {"Ctrl+PgUp", down(0x49, CTRL, true), std::nullopt},
-    {"Ctrl+up", down(0x48, CTRL, true), std::nullopt},
-    {"Ctrl+Break", down(0x46, CTRL, true), std::nullopt},
-    {"Ctrl+Tab", down(0x0F, CTRL), std::nullopt},
-    {"Alt+Esc", down(0x01, ALT), std::nullopt},
-    {"Alt+Enter", down(0x1C, ALT), std::nullopt},
-    {"Alt+[", down(0x1A, ALT), std::nullopt},
-    {"Alt+up", down(0x48, ALT, true), std::nullopt},
-    {"Ctrl+1", down(0x02, CTRL), std::nullopt},
+    {"keypad centre", down(scan::KEYPAD_CENTRE), std::nullopt},
+    {"Ctrl+PgUp", down(scan::PAGE_UP, CTRL, true), std::nullopt},
+    {"Ctrl+up", down(scan::UP, CTRL, true), std::nullopt},
+    {"Ctrl+Break", down(scan::SCROLL_LOCK, CTRL, true), std::nullopt},
+    {"Ctrl+Tab", down(scan::TAB, CTRL), std::nullopt},
+    {"Alt+Esc", down(scan::ESC, ALT), std::nullopt},
+    {"Alt+Enter", down(scan::ENTER, ALT), std::nullopt},
+    {"Alt+[", down(scan::LEFT_BRACKET, ALT), std::nullopt},
+    {"Alt+up", down(scan::UP, ALT, true), std::nullopt},
+    {"Ctrl+1", down(scan::DIGIT_1, CTRL), std::nullopt},
     // Never buffered.
-    {"left Shift", down(0x2A, SHIFT_LEFT), std::nullopt},
-    {"Ctrl", down(0x1D, CTRL), std::nullopt},
-    {"CapsLock", down(0x3A, CAPS_LOCK), std::nullopt},
-    {"NumLock", down(0x45, NUM_LOCK), std::nullopt},
-    {"PrtSc", down(0x37, 0, true), std::nullopt},
-    {"release of a", up(0x1E), std::nullopt},
+    {"left Shift", down(scan::LEFT_SHIFT, SHIFT_LEFT), std::nullopt},
+    {"Ctrl", down(scan::CTRL, CTRL), std::nullopt},
+    {"CapsLock", down(scan::CAPS_LOCK, CAPS_LOCK), std::nullopt},
+    {"NumLock", down(scan::NUM_LOCK, NUM_LOCK), std::nullopt},
+    {"PrtSc", down(scan::KEYPAD_ASTERISK, 0, true), std::nullopt},
+    {"release of a", up(scan::A), std::nullopt},
 };
 
 class KeyboardTest : public test::ConsoleTest {
@@ -148,15 +149,15 @@ TEST_F(KeyboardTest, ReadKeyGivesACharacterOrAZeroAndTheCodeAndDropsTheRest) {
 }
 
 TEST_F(KeyboardTest, ReadKeySkipsDroppedKeysToTheNextKey) {
-  send(down(0x4C));              // keypad centre
-  send(down(0x48, CTRL, true));  // Ctrl+up
-  send(down(0x1E));
+  send(down(scan::KEYPAD_CENTRE));   // keypad centre
+  send(down(scan::UP, CTRL, true));  // Ctrl+up
+  send(down(scan::A));
   EXPECT_EQ(keyboard.readKey(), "a");
   EXPECT_EQ(keyboard.bufferedKeys(), 0);
 }
 
 TEST_F(KeyboardTest, TakeKeyAlsoReturnsWhatReadKeyDrops) {
-  send(down(0x48, CTRL, true));
+  send(down(scan::UP, CTRL, true));
   std::optional<BufferedKey> key = keyboard.takeKey();
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->character, 0);
@@ -168,19 +169,20 @@ TEST_F(KeyboardTest, TakeKeyAlsoReturnsWhatReadKeyDrops) {
 
 TEST_F(KeyboardTest, KeyBufferHoldsFifteenKeys) {
   const std::string letters = "abcdefghijklmnopq";  // 17 keys
-  const uint8_t scans[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                           0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10};
-  for (uint8_t scan : scans) tap(scan);
+  const uint8_t codes[] = {scan::A, scan::B, scan::C, scan::D, scan::E, scan::F,
+                           scan::G, scan::H, scan::I, scan::J, scan::K, scan::L,
+                           scan::M, scan::N, scan::O, scan::P, scan::Q};
+  for (uint8_t code : codes) tap(code);
   std::string read;
   for (std::string k = keyboard.readKey(); !k.empty(); k = keyboard.readKey()) read += k;
   EXPECT_EQ(read, letters.substr(0, KEY_BUFFER_CAPACITY));
 }
 
 TEST_F(KeyboardTest, CtrlBreakJoinsTheKeysTypedAheadAndReadKeyDropsIt) {
-  tap(0x1E);
-  tap(0x30);
-  send(down(0x46, CTRL, true));
-  tap(0x2E);
+  tap(scan::A);
+  tap(scan::B);
+  send(down(scan::SCROLL_LOCK, CTRL, true));
+  tap(scan::C);
   EXPECT_EQ(keyboard.takeKey()->character, 'a');
   EXPECT_EQ(keyboard.takeKey()->character, 'b');
   std::optional<BufferedKey> key = keyboard.takeKey();
@@ -189,87 +191,75 @@ TEST_F(KeyboardTest, CtrlBreakJoinsTheKeysTypedAheadAndReadKeyDropsIt) {
   EXPECT_EQ(key->scanCode, key_code::BREAK);
   EXPECT_EQ(keyboard.takeKey()->character, 'c');
   // Ctrl+ScrollLock of an older keyboard is Break too; readKey passes over it.
-  tap(0x1E);
-  send(down(0x46, CTRL));
-  tap(0x30);
+  tap(scan::A);
+  send(down(scan::SCROLL_LOCK, CTRL));
+  tap(scan::B);
   EXPECT_EQ(keyboard.readKey(), "a");
   EXPECT_EQ(keyboard.readKey(), "b");
   EXPECT_EQ(keyboard.readKey(), "");
 }
 
 TEST_F(KeyboardTest, AltWithKeypadDigitsTypesTheCodeWhenAltComesUp) {
-  send(down(0x38, ALT));
-  tap(0x4F, ALT);  // 1
-  tap(0x48, ALT);  // 8
-  tap(0x52, ALT);  // 0
+  send(down(scan::ALT, ALT));
+  tap(scan::END, ALT);  // 1
+  tap(scan::UP, ALT);   // 8
+  tap(scan::INS, ALT);  // 0
   EXPECT_EQ(keyboard.readKey(), "");
-  send(up(0x38));
+  send(up(scan::ALT));
   EXPECT_EQ(keyboard.readKey(), "\xB4");  // 180
   // A code of 0, or Alt alone, types nothing.
-  send(down(0x38, ALT));
-  tap(0x52, ALT);
-  send(up(0x38));
-  send(down(0x38, ALT));
-  send(up(0x38));
+  send(down(scan::ALT, ALT));
+  tap(scan::INS, ALT);
+  send(up(scan::ALT));
+  send(down(scan::ALT, ALT));
+  send(up(scan::ALT));
   EXPECT_EQ(keyboard.bufferedKeys(), 0);
 }
 
 TEST_F(KeyboardTest, CtrlPrtScSwitchesPrinterEchoAndGoesOnToTheBuffer) {
   EXPECT_FALSE(keyboard.printerEcho());
-  send(down(0x37, CTRL, true));
+  send(down(scan::KEYPAD_ASTERISK, CTRL, true));
   EXPECT_TRUE(keyboard.printerEcho());
   console.display.printText("hi", false);
   EXPECT_EQ(host.printer, "hi");
-  send(down(0x37, CTRL));  // the keypad's asterisk shares the scan code
+  send(down(scan::KEYPAD_ASTERISK, CTRL));  // the keypad's asterisk shares the scan code
   EXPECT_FALSE(keyboard.printerEcho());
   console.display.printText("no", false);
   EXPECT_EQ(host.printer, "hi");
   EXPECT_EQ(keyboard.readKey(), zeroAnd(0x72));
   EXPECT_EQ(keyboard.readKey(), zeroAnd(0x72));
-  send(down(0x37, SHIFT_LEFT | ALT, true));  // Alt+PrtSc (SysRq) switches nothing
+  send(down(scan::KEYPAD_ASTERISK, SHIFT_LEFT | ALT, true));  // Alt+PrtSc (SysRq) switches nothing
   EXPECT_FALSE(keyboard.printerEcho());
 }
 
 TEST_F(KeyboardTest, PauseEndsOnlyAtAKeyThatIsNoShiftLockOrIns) {
-  send(down(0x1D, CTRL));
-  send(down(0x45, CTRL));
+  send(down(scan::CTRL, CTRL));
+  send(down(scan::NUM_LOCK, CTRL));
   ASSERT_TRUE(keyboard.paused());
   const KeyEvent keepers[] = {
-      up(0x45),
-      up(0x1D),
-      down(0x1D, CTRL, true),
-      up(0x1D, 0, true),
-      down(0x2A),
-      up(0x2A),
-      down(0x36),
-      up(0x36),
-      down(0x38),
-      up(0x38),
-      down(0x38, 0, true),
-      down(0x3A),
-      up(0x3A),
-      down(0x45),
-      down(0x46),
-      up(0x46),
-      down(0x52),
-      down(0x52, 0, true),
-      up(0x52, 0, true),
+      up(scan::NUM_LOCK),      up(scan::CTRL),           down(scan::CTRL, CTRL, true),
+      up(scan::CTRL, 0, true), down(scan::LEFT_SHIFT),   up(scan::LEFT_SHIFT),
+      down(scan::RIGHT_SHIFT), up(scan::RIGHT_SHIFT),    down(scan::ALT),
+      up(scan::ALT),           down(scan::ALT, 0, true), down(scan::CAPS_LOCK),
+      up(scan::CAPS_LOCK),     down(scan::NUM_LOCK),     down(scan::SCROLL_LOCK),
+      up(scan::SCROLL_LOCK),   down(scan::INS),          down(scan::INS, 0, true),
+      up(scan::INS, 0, true),
   };
   for (const KeyEvent& e : keepers) {
     send(e);
     EXPECT_TRUE(keyboard.paused()) << "scan " << int(e.scanCode) << " release " << e.release;
   }
-  send(down(0x1E));  // a letter ends it and is consumed
+  send(down(scan::A));  // a letter ends it and is consumed
   EXPECT_FALSE(keyboard.paused());
   EXPECT_EQ(keyboard.bufferedKeys(), 0);
   // A release ends it as well: Esc's, or a letter's.
-  for (uint8_t scan : {0x01, 0x1E}) {
-    send(down(0x45, CTRL));
-    send(up(scan));
-    EXPECT_FALSE(keyboard.paused()) << int(scan);
+  for (uint8_t code : {scan::ESC, scan::A}) {
+    send(down(scan::NUM_LOCK, CTRL));
+    send(up(code));
+    EXPECT_FALSE(keyboard.paused()) << int(code);
   }
   // Alt+Ctrl+NumLock is no pause.
-  send(down(0x45, CTRL | ALT));
+  send(down(scan::NUM_LOCK, CTRL | ALT));
   EXPECT_FALSE(keyboard.paused());
 }
 
@@ -282,10 +272,10 @@ TEST_F(KeyboardTest, PauseHoldsThePollPointWhileTrapKeysAreCaught) {
   keyboard.setKeyTrapHandler(
       5, [] { ++runs, kb->returnFromSubroutine(Where::current()); }, Where::current());
   const uint64_t t0 = console.machine.nowNs() + 1'000'000;
-  host.schedule(t0, down(0x45, CTRL));
-  host.schedule(t0 + 100'000'000, down(0x3F));  // F5 during the pause: caught, no end
-  host.schedule(t0 + 200'000'000, down(0x2A, SHIFT_LEFT));
-  host.schedule(t0 + 500'000'000, down(0x39, 0, false, ' '));  // ends it
+  host.schedule(t0, down(scan::NUM_LOCK, CTRL));
+  host.schedule(t0 + 100'000'000, down(scan::F5));  // F5 during the pause: caught, no end
+  host.schedule(t0 + 200'000'000, down(scan::LEFT_SHIFT, SHIFT_LEFT));
+  host.schedule(t0 + 500'000'000, down(scan::SPACE, 0, false, ' '));  // ends it
   while (console.machine.nowNs() < t0 + 2'000'000) {
     keyboard.pollEvents(Where::current());
   }
@@ -299,7 +289,7 @@ TEST_F(KeyboardTest, PauseHoldsThePollPointWhileTrapKeysAreCaught) {
 TEST_F(KeyboardTest, RedirectedInputIsReadByteByByteUntilItsEnd) {
   host.inputConsole = false;
   host.input = std::string("q\r\0", 3);
-  tap(0x1E);  // the keyboard is not where keys come from now
+  tap(scan::A);  // the keyboard is not where keys come from now
   EXPECT_EQ(keyboard.readKey(), "q");
   EXPECT_EQ(keyboard.takeKey()->character, '\r');
   std::optional<BufferedKey> zero = keyboard.takeKey();  // a zero byte is no Ctrl+Break
@@ -347,9 +337,9 @@ void enableTrapsThenFail() {
 
 TEST_F(KeyboardTest, KeyPauseIgnoresTrapKeysAndEndsAtALetter) {
   g_quitRuns = 0;
-  host.scheduleTap(300'000'000, 0x3C);              // F2
-  host.scheduleTap(600'000'000, 0x48);              // keypad up: trap 11
-  host.scheduleTap(900'000'000, 0x1E, false, 'a');  // a
+  host.scheduleTap(300'000'000, scan::F2);             // F2
+  host.scheduleTap(600'000'000, scan::UP);             // keypad up: trap 11
+  host.scheduleTap(900'000'000, scan::A, false, 'a');  // a
   EXPECT_EQ(console.run(enableTrapsThenFail), 0);
   EXPECT_EQ(g_quitRuns, 0);
   EXPECT_GE(console.machine.nowNs(), 900'000'000u);

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/scan_codes.h"
 #include "support/console_fixture.h"
 
 namespace zept::console {
@@ -70,7 +71,7 @@ TEST_F(ProgramEndTest, EndProgramInTheStartModeLeavesTheScreen) {
 
 TEST_F(ProgramEndTest, ErrorOnTheConsoleWritesTheReportAndWaitsForAKey) {
   // A letter a little later ends the key pause.
-  host.scheduleTap(500'000'000, 0x1E, false, 'a');
+  host.scheduleTap(500'000'000, scan::A, false, 'a');
   EXPECT_EQ(console.run(raiseIllegalFunctionCall), 0);
   EXPECT_EQ(textRow(2).substr(0, 22), "Illegal function call ");
   EXPECT_EQ(textRow(2).substr(22, 20), "in module ZEPTV2   a");
@@ -82,8 +83,8 @@ TEST_F(ProgramEndTest, ErrorOnTheConsoleWritesTheReportAndWaitsForAKey) {
 TEST_F(ProgramEndTest, KeyTypedDuringThePauseDelayIsDiscarded) {
   // The report and the pause line take well under 10 ms: this key comes during the short
   // delay that follows them, and the pause waits for the next one.
-  host.scheduleTap(10'000'000, 0x30, false, 'b');
-  host.scheduleTap(500'000'000, 0x1E, false, 'a');
+  host.scheduleTap(10'000'000, scan::B, false, 'b');
+  host.scheduleTap(500'000'000, scan::A, false, 'a');
   EXPECT_EQ(console.run(raiseIllegalFunctionCall), 0);
   EXPECT_GE(console.machine.nowNs(), 500'000'000u);
 }

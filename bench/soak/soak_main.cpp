@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "console/scan_codes.h"
 #include "fuzz/key_stream_host.h"
 
 namespace {
 
+namespace scan = zept::console::scan;
 using zept::console::KeyEvent;
 using zept::console::NS_PER_SECOND;
 using zept::host::TimedKey;
 
 constexpr uint64_t MS = 1'000'000;
-constexpr uint8_t CTRL_CODE = 0x1D, NUM_LOCK_CODE = 0x45, ENTER_CODE = 0x1C, SPACE_CODE = 0x39;
-constexpr uint8_t F1_CODE = 0x3B, F4_CODE = 0x3E, F5_CODE = 0x3F;
 
 // Resident set now and at its peak, in KiB, from /proc/self/status.
 struct Memory {
@@ -57,35 +57,35 @@ class Player {
     uint64_t t = 12'000 * MS + pick(1'500) * MS;
     if (chance(5)) t = pick(12'000) * MS;
     if (chance(5)) {
-      tap(t, F1_CODE, 0);
+      tap(t, scan::F1, 0);
       t = answer(t + 300 * MS);
     } else {
-      tap(t, SPACE_CODE, ' ');
+      tap(t, scan::SPACE, ' ');
     }
     while (t < untilNs) {
       t += (20 + pick(280)) * MS;
       unsigned roll = pick(1000);
       if (roll < 850) {
-        tap(t, chance(50) ? F4_CODE : F5_CODE, 0);
+        tap(t, chance(50) ? scan::F4 : scan::F5, 0);
       } else if (roll < 940) {
         uint8_t letter = static_cast<uint8_t>('a' + pick(26));
         if (letter == 'q' && !chance(2)) letter = 'w';  // "q" ends the program: rarely
         tap(t, letterCode(letter), letter);
       } else if (roll < 970) {
-        tap(t, F1_CODE, 0);
+        tap(t, scan::F1, 0);
         t = answer(t + (100 + pick(900)) * MS);
       } else if (roll < 990) {
         // Ctrl+NumLock pauses; a key some time later goes on.
-        key(t, CTRL_CODE, false, zept::console::CTRL, 0);
-        key(t + 20 * MS, NUM_LOCK_CODE, false, zept::console::CTRL, 0);
-        key(t + 60 * MS, NUM_LOCK_CODE, true, zept::console::CTRL, 0);
-        key(t + 80 * MS, CTRL_CODE, true, 0, 0);
+        key(t, scan::CTRL, false, zept::console::CTRL, 0);
+        key(t + 20 * MS, scan::NUM_LOCK, false, zept::console::CTRL, 0);
+        key(t + 60 * MS, scan::NUM_LOCK, true, zept::console::CTRL, 0);
+        key(t + 80 * MS, scan::CTRL, true, 0, 0);
         t += (500 + pick(3000)) * MS;
-        tap(t, SPACE_CODE, ' ');
+        tap(t, scan::SPACE, ' ');
       } else if (roll < 999) {
         // Any key at all, pressed or released, with any shift state.
         KeyEvent e;
-        e.scanCode = static_cast<uint8_t>(1 + pick(0x58));
+        e.scanCode = static_cast<uint8_t>(1 + pick(scan::F12));
         e.e0 = chance(20);
         e.release = chance(50);
         e.shift = static_cast<uint8_t>(pick(128));
@@ -93,7 +93,7 @@ class Player {
         if (isQuitKey(e) && !chance(5)) continue;
         keys_.push_back({t, e});
       } else {
-        tap(t, static_cast<uint8_t>(0x3C + pick(2)), 0);  // F2 or F3: the end
+        tap(t, static_cast<uint8_t>(scan::F2 + pick(2)), 0);  // F2 or F3: the end
       }
     }
     return std::move(keys_);
@@ -123,20 +123,22 @@ class Player {
       char lower = static_cast<char>(*c | 0x20);
       tap(t, letterCode(static_cast<uint8_t>(lower)), static_cast<uint8_t>(*c));
     }
-    tap(t, ENTER_CODE, 0);
+    tap(t, scan::ENTER, 0);
     return t + 60 * MS;
   }
   static uint8_t letterCode(uint8_t letter) {
-    static const uint8_t kCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    static const uint8_t kCodes[26] = {
+        scan::A, scan::B, scan::C, scan::D, scan::E, scan::F, scan::G, scan::H, scan::I,
+        scan::J, scan::K, scan::L, scan::M, scan::N, scan::O, scan::P, scan::Q, scan::R,
+        scan::S, scan::T, scan::U, scan::V, scan::W, scan::X, scan::Y, scan::Z};
     return kCodes[letter - 'a'];
   }
   // F2, F3, F6-F10, cursor up and cursor left end the program.
   static bool isQuitKey(const KeyEvent& e) {
     if (e.release) return false;
     uint8_t c = e.scanCode;
-    return c == 0x3C || c == 0x3D || (c >= 0x40 && c <= 0x44) || c == 0x48 || c == 0x4B;
+    return c == scan::F2 || c == scan::F3 || (c >= scan::F6 && c <= scan::F10) || c == scan::UP ||
+           c == scan::LEFT;
   }
 
   std::mt19937_64& random_;

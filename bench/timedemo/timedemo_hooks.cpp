@@ -16,14 +16,13 @@
 
 #include "console/console_system.h"
 #include "console/key_event.h"
+#include "console/scan_codes.h"
 #include "game/game_state.h"
 
 namespace {
 
-constexpr uint8_t F4_SCAN_CODE = 0x3E;  // trap 4: the paddle moves left
-constexpr uint8_t F5_SCAN_CODE = 0x3F;  // trap 5: the paddle moves right
-constexpr float PADDLE_CENTRE = 10;     // a paddle is 20 pixels from its x
-constexpr float DEAD_ZONE = 3;          // closer than this the paddle stays
+constexpr float PADDLE_CENTRE = 10;  // a paddle is 20 pixels from its x
+constexpr float DEAD_ZONE = 3;       // closer than this the paddle stays
 
 uint64_t g_frames = 0;
 float g_scores[2] = {0, 0};  // computer, player: the order of the score line
@@ -46,8 +45,8 @@ void steer() {
   using namespace zept::game;
   const GameState& s = gameState();
   float offset = s.posX[BALL] - (s.posX[PLAYER_PADDLE] + PADDLE_CENTRE);
-  if (offset > DEAD_ZONE) tap(F5_SCAN_CODE);
-  if (offset < -DEAD_ZONE) tap(F4_SCAN_CODE);
+  if (offset > DEAD_ZONE) tap(zept::console::scan::F5);   // trap 5: the paddle moves right
+  if (offset < -DEAD_ZONE) tap(zept::console::scan::F4);  // trap 4: left
 }
 
 }  // namespace

@@ -1,28 +1,32 @@
 #include "console/key_traps.h"
 
+#include "console/scan_codes.h"
+
 namespace zept::console {
 
 int trapForKey(const KeyEvent& event) {
   if (event.release) return 0;
   switch (event.scanCode) {
-    case 0x57:
-      return 30;  // F11
-    case 0x58:
-      return 31;  // F12
+    case scan::F11:
+      return 30;
+    case scan::F12:
+      return 31;
     default:
       break;
   }
   if (event.e0) return 0;
-  if (event.scanCode >= 0x3B && event.scanCode <= 0x44) return event.scanCode - 0x3B + 1;
+  if (event.scanCode >= scan::F1 && event.scanCode <= scan::F10) {
+    return event.scanCode - scan::F1 + 1;
+  }
   switch (event.scanCode) {
-    case 0x48:
-      return 11;  // cursor up (keypad 8)
-    case 0x4B:
-      return 12;  // cursor left (keypad 4)
-    case 0x4D:
-      return 13;  // cursor right (keypad 6)
-    case 0x50:
-      return 14;  // cursor down (keypad 2)
+    case scan::UP:  // keypad 8
+      return 11;
+    case scan::LEFT:  // keypad 4
+      return 12;
+    case scan::RIGHT:  // keypad 6
+      return 13;
+    case scan::DOWN:  // keypad 2
+      return 14;
     default:
       return 0;
   }

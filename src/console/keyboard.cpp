@@ -2,6 +2,7 @@
 
 #include "console/console_system.h"
 #include "console/errors.h"
+#include "console/scan_codes.h"
 
 namespace zept::console {
 namespace {
@@ -20,124 +21,133 @@ struct KeyRow {
   bool letter = false;  // CapsLock inverts Shift for it
 };
 
-constexpr int MAIN_ROWS = 0x59;
+constexpr int MAIN_ROWS = scan::F12 + 1;
 
 // The US layout of the main block and the function keys, by scan code, as the PC's keyboard
 // handling translates them: plain, with Shift, with Ctrl, with Alt (Alt wins over Ctrl, Ctrl
 // over Shift).
 constexpr std::array<KeyRow, MAIN_ROWS> kMainRows = [] {
   std::array<KeyRow, MAIN_ROWS> rows{};
-  auto set = [&rows](int scan, KeyWord normal, KeyWord shifted, KeyWord ctrl, KeyWord alt) {
-    rows[scan] = KeyRow{normal, shifted, ctrl, alt, false};
+  auto set = [&rows](int code, KeyWord normal, KeyWord shifted, KeyWord ctrl, KeyWord alt) {
+    rows[code] = KeyRow{normal, shifted, ctrl, alt, false};
   };
-  auto chars = [&set](int scan, char normal, char shifted, int ctrlChar, int altCode) {
-    set(scan, word(scan, normal), word(scan, shifted), ctrlChar < 0 ? NO_KEY : word(scan, ctrlChar),
+  auto chars = [&set](int code, char normal, char shifted, int ctrlChar, int altCode) {
+    set(code, word(code, normal), word(code, shifted), ctrlChar < 0 ? NO_KEY : word(code, ctrlChar),
         altCode < 0 ? NO_KEY : word(altCode));
   };
-  set(0x01, word(0x01, 27), word(0x01, 27), word(0x01, 27), word(0x01));  // Esc
+  set(scan::ESC, word(scan::ESC, 27), word(scan::ESC, 27), word(scan::ESC, 27), word(scan::ESC));
   // The digit row: Ctrl+2 is a zero character and 03h, Ctrl+6 is 30; Alt gives 78h..83h.
   const char* digits = "1234567890";
   const char* shiftedDigits = "!@#$%^&*()";
   for (int i = 0; i < 10; ++i) {
-    int scan = 0x02 + i;
-    chars(scan, digits[i], shiftedDigits[i], -1, 0x78 + i);
+    int code = scan::DIGIT_1 + i;
+    chars(code, digits[i], shiftedDigits[i], -1, key_code::ALT_1 + i);
   }
-  rows[0x03].ctrl = word(0x03);
-  rows[0x07].ctrl = word(0x07, 30);
-  chars(0x0C, '-', '_', 31, 0x82);
-  chars(0x0D, '=', '+', -1, 0x83);
-  set(0x0E, word(0x0E, 8), word(0x0E, 8), word(0x0E, 127), word(0x0E));           // Backspace
-  set(0x0F, word(0x0F, 9), word(0x0F), word(0x94), word(0xA5));                   // Tab
-  set(0x1C, word(0x1C, 13), word(0x1C, 13), word(0x1C, 10), word(0x1C));          // Enter
-  set(0x39, word(0x39, ' '), word(0x39, ' '), word(0x39, ' '), word(0x39, ' '));  // Space
+  rows[scan::DIGIT_2].ctrl = word(key_code::CTRL_2);
+  rows[scan::DIGIT_6].ctrl = word(scan::DIGIT_6, 30);
+  chars(scan::MINUS, '-', '_', 31, key_code::ALT_MINUS);
+  chars(scan::EQUALS, '=', '+', -1, key_code::ALT_EQUALS);
+  set(scan::BACKSPACE, word(scan::BACKSPACE, 8), word(scan::BACKSPACE, 8),
+      word(scan::BACKSPACE, 127), word(scan::BACKSPACE));
+  set(scan::TAB, word(scan::TAB, 9), word(key_code::SHIFT_TAB), word(key_code::CTRL_TAB),
+      word(key_code::ALT_TAB));
+  set(scan::ENTER, word(scan::ENTER, 13), word(scan::ENTER, 13), word(scan::ENTER, 10),
+      word(scan::ENTER));
+  set(scan::SPACE, word(scan::SPACE, ' '), word(scan::SPACE, ' '), word(scan::SPACE, ' '),
+      word(scan::SPACE, ' '));
   // Letters: Ctrl gives 1..26, Alt a zero character and the scan code.
   const char* letterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  const int firstScan[] = {0x10, 0x1E, 0x2C};
+  const int firstScan[] = {scan::Q, scan::A, scan::Z};
   for (int r = 0; r < 3; ++r) {
     for (int i = 0; letterRows[r][i] != '\0'; ++i) {
       char c = letterRows[r][i];
-      int scan = firstScan[r] + i;
-      chars(scan, c, static_cast<char>(c - 'a' + 'A'), c - 'a' + 1, scan);
-      rows[scan].letter = true;
+      int code = firstScan[r] + i;
+      chars(code, c, static_cast<char>(c - 'a' + 'A'), c - 'a' + 1, code);
+      rows[code].letter = true;
     }
   }
-  chars(0x1A, '[', '{', 27, 0x1A);
-  chars(0x1B, ']', '}', 29, 0x1B);
-  chars(0x27, ';', ':', -1, 0x27);
-  chars(0x28, '\'', '"', -1, 0x28);
-  chars(0x29, '`', '~', -1, 0x29);
-  chars(0x2B, '\\', '|', 28, 0x2B);
-  chars(0x33, ',', '<', -1, 0x33);
-  chars(0x34, '.', '>', -1, 0x34);
-  chars(0x35, '/', '?', -1, 0x35);
-  chars(0x56, '\\', '|', 28, 0x56);  // the 102nd key
+  chars(scan::LEFT_BRACKET, '[', '{', 27, scan::LEFT_BRACKET);
+  chars(scan::RIGHT_BRACKET, ']', '}', 29, scan::RIGHT_BRACKET);
+  chars(scan::SEMICOLON, ';', ':', -1, scan::SEMICOLON);
+  chars(scan::APOSTROPHE, '\'', '"', -1, scan::APOSTROPHE);
+  chars(scan::BACK_QUOTE, '`', '~', -1, scan::BACK_QUOTE);
+  chars(scan::BACKSLASH, '\\', '|', 28, scan::BACKSLASH);
+  chars(scan::COMMA, ',', '<', -1, scan::COMMA);
+  chars(scan::PERIOD, '.', '>', -1, scan::PERIOD);
+  chars(scan::SLASH, '/', '?', -1, scan::SLASH);
+  chars(scan::KEY_102ND, '\\', '|', 28, scan::KEY_102ND);
   // The keypad's asterisk, which shares 37h with PrtSc: Ctrl gives Ctrl+PrtSc.
-  set(0x37, word(0x37, '*'), word(0x37, '*'), word(0x72), word(0x37));
+  set(scan::KEYPAD_ASTERISK, word(scan::KEYPAD_ASTERISK, '*'), word(scan::KEYPAD_ASTERISK, '*'),
+      word(key_code::CTRL_PRTSC), word(scan::KEYPAD_ASTERISK));
   for (int i = 0; i < 10; ++i) {
-    int scan = 0x3B + i;  // F1..F10
-    set(scan, word(scan), word(0x54 + i), word(0x5E + i), word(0x68 + i));
+    int code = scan::F1 + i;
+    set(code, word(code), word(key_code::SHIFT_F1 + i), word(key_code::CTRL_F1 + i),
+        word(key_code::ALT_F1 + i));
   }
-  set(0x57, word(0x85), word(0x87), word(0x89), word(0x8B));  // F11
-  set(0x58, word(0x86), word(0x88), word(0x8A), word(0x8C));  // F12
+  set(scan::F11, word(key_code::F11), word(key_code::SHIFT_F11), word(key_code::CTRL_F11),
+      word(key_code::ALT_F11));
+  set(scan::F12, word(key_code::F12), word(key_code::SHIFT_F12), word(key_code::CTRL_F12),
+      word(key_code::ALT_F12));
   return rows;
 }();
 
 // Ctrl with a key of either cursor block; NO_KEY where the key has none.
-constexpr KeyWord ctrlCursorWord(uint8_t scan) {
-  switch (scan) {
-    case 0x47:
-      return word(0x77);  // Home
-    case 0x48:
-      return word(0x8D);  // up
-    case 0x49:
-      return word(0x84);  // PgUp
-    case 0x4B:
-      return word(0x73);  // left
-    case 0x4C:
-      return word(0x8F);  // keypad centre
-    case 0x4D:
-      return word(0x74);  // right
-    case 0x4F:
-      return word(0x75);  // End
-    case 0x50:
-      return word(0x91);  // down
-    case 0x51:
-      return word(0x76);  // PgDn
-    case 0x52:
-      return word(0x92);  // Ins
-    case 0x53:
-      return word(0x93);  // Del
+constexpr KeyWord ctrlCursorWord(uint8_t code) {
+  switch (code) {
+    case scan::HOME:
+      return word(key_code::CTRL_HOME);
+    case scan::UP:
+      return word(key_code::CTRL_UP);
+    case scan::PAGE_UP:
+      return word(key_code::CTRL_PAGE_UP);
+    case scan::LEFT:
+      return word(key_code::CTRL_LEFT);
+    case scan::KEYPAD_CENTRE:
+      return word(key_code::CTRL_KEYPAD_CENTRE);
+    case scan::RIGHT:
+      return word(key_code::CTRL_RIGHT);
+    case scan::END:
+      return word(key_code::CTRL_END);
+    case scan::DOWN:
+      return word(key_code::CTRL_DOWN);
+    case scan::PAGE_DOWN:
+      return word(key_code::CTRL_PAGE_DOWN);
+    case scan::INS:
+      return word(key_code::CTRL_INS);
+    case scan::DEL:
+      return word(key_code::CTRL_DEL);
     default:
       return NO_KEY;
   }
 }
 
-constexpr bool isCursorPadKey(uint8_t scan) {
-  return scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E;
+constexpr bool isCursorPadKey(uint8_t code) {
+  return code >= scan::HOME && code <= scan::DEL && code != scan::KEYPAD_MINUS &&
+         code != scan::KEYPAD_PLUS;
 }
 
 // The digit of a keypad key (Alt+keypad entry, NumLock), -1 for the keypad's other keys.
-constexpr int keypadDigit(uint8_t scan) {
-  switch (scan) {
-    case 0x47:
+constexpr int keypadDigit(uint8_t code) {
+  switch (code) {
+    case scan::HOME:
       return 7;
-    case 0x48:
+    case scan::UP:
       return 8;
-    case 0x49:
+    case scan::PAGE_UP:
       return 9;
-    case 0x4B:
+    case scan::LEFT:
       return 4;
-    case 0x4C:
+    case scan::KEYPAD_CENTRE:
       return 5;
-    case 0x4D:
+    case scan::RIGHT:
       return 6;
-    case 0x4F:
+    case scan::END:
       return 1;
-    case 0x50:
+    case scan::DOWN:
       return 2;
-    case 0x51:
+    case scan::PAGE_DOWN:
       return 3;
-    case 0x52:
+    case scan::INS:
       return 0;
     default:
       return -1;
@@ -145,38 +155,46 @@ constexpr int keypadDigit(uint8_t scan) {
 }
 
 KeyWord usKeyWord(const KeyEvent& event) {
-  const uint8_t scan = event.scanCode;
+  const uint8_t code = event.scanCode;
   const bool alt = (event.shift & ALT) != 0;
   const bool ctrl = (event.shift & CTRL) != 0;
   const bool shift = (event.shift & SHIFT) != 0;
   if (event.e0) {
-    switch (scan) {
-      case 0x1C:
-        return alt ? word(0xA6) : ctrl ? word(0x1C, 10) : word(0x1C, 13);  // keypad Enter
-      case 0x35:
-        return alt ? word(0xA4) : ctrl ? word(0x95) : word(0x35, '/');  // keypad /
-      case 0x37:
-        return ctrl && !alt ? word(0x72) : NO_KEY;  // PrtSc: Print Screen, SysRq
+    switch (code) {
+      case scan::ENTER:  // keypad Enter
+        return alt    ? word(key_code::ALT_KEYPAD_ENTER)
+               : ctrl ? word(scan::ENTER, 10)
+                      : word(scan::ENTER, 13);
+      case scan::SLASH:  // keypad /
+        return alt    ? word(key_code::ALT_KEYPAD_SLASH)
+               : ctrl ? word(key_code::CTRL_KEYPAD_SLASH)
+                      : word(scan::SLASH, '/');
+      case scan::KEYPAD_ASTERISK:  // PrtSc: Print Screen, SysRq
+        return ctrl && !alt ? word(key_code::CTRL_PRTSC) : NO_KEY;
       default:
         break;
     }
-    if (!isCursorPadKey(scan) || scan == 0x4C) return NO_KEY;
+    if (!isCursorPadKey(code) || code == scan::KEYPAD_CENTRE) return NO_KEY;
     // The separate cursor block: the same codes as the keypad with NumLock off.
-    if (alt) return word(scan + 0x50);
-    if (ctrl) return ctrlCursorWord(scan);
-    return word(scan);
+    if (alt) return word(code + key_code::ALT_CURSOR_BLOCK_OFFSET);
+    if (ctrl) return ctrlCursorWord(code);
+    return word(code);
   }
-  if (scan == 0x4A) return alt ? word(0x4A) : ctrl ? word(0x8E) : word(0x4A, '-');
-  if (scan == 0x4E) return alt ? word(0x4E) : ctrl ? word(0x90) : word(0x4E, '+');
-  if (isCursorPadKey(scan)) {
+  if (code == scan::KEYPAD_MINUS) {
+    return alt ? word(code) : ctrl ? word(key_code::CTRL_KEYPAD_MINUS) : word(code, '-');
+  }
+  if (code == scan::KEYPAD_PLUS) {
+    return alt ? word(code) : ctrl ? word(key_code::CTRL_KEYPAD_PLUS) : word(code, '+');
+  }
+  if (isCursorPadKey(code)) {
     if (alt) return NO_KEY;  // Alt+keypad entry
-    if (ctrl) return ctrlCursorWord(scan);
+    if (ctrl) return ctrlCursorWord(code);
     bool numeric = ((event.shift & NUM_LOCK) != 0) != shift;
-    if (!numeric) return word(scan);
-    return scan == 0x53 ? word(scan, '.') : word(scan, '0' + keypadDigit(scan));
+    if (!numeric) return word(code);
+    return code == scan::DEL ? word(code, '.') : word(code, '0' + keypadDigit(code));
   }
-  if (scan >= MAIN_ROWS) return NO_KEY;
-  const KeyRow& row = kMainRows[scan];
+  if (code >= MAIN_ROWS) return NO_KEY;
+  const KeyRow& row = kMainRows[code];
   if (alt) return row.alt;
   if (ctrl) return row.ctrl;
   bool shifted = row.letter ? shift != ((event.shift & CAPS_LOCK) != 0) : shift;
@@ -189,32 +207,35 @@ constexpr std::array<bool, 256> kReportedCodes = [] {
   auto range = [&reported](int first, int last) {
     for (int c = first; c <= last; ++c) reported[c] = true;
   };
-  range(0x3B, 0x44);  // F1..F10
-  range(0x54, 0x71);  // F1..F10 with Shift, Ctrl, Alt
-  range(0x85, 0x8C);  // F11, F12 alone and with Shift, Ctrl, Alt
-  range(0x10, 0x19);  // Alt with a letter
-  range(0x1E, 0x26);
-  range(0x2C, 0x32);
-  range(0x78, 0x83);  // Alt with the digit row, minus, equals
-  for (int c : {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53}) reported[c] = true;
-  range(0x72, 0x77);      // Ctrl+PrtSc; Ctrl with left, right, End, PgDn, Home
-  reported[0x0F] = true;  // Shift+Tab
-  reported[0x03] = true;  // Ctrl+2
+  range(key_code::F1, key_code::F10);
+  range(key_code::SHIFT_F1, key_code::ALT_F10);  // F1..F10 with Shift, Ctrl, Alt
+  range(key_code::F11, key_code::ALT_F12);       // F11, F12 alone and with Shift, Ctrl, Alt
+  range(scan::Q, scan::P);                       // Alt with a letter: the letter's scan code
+  range(scan::A, scan::L);
+  range(scan::Z, scan::M);
+  range(key_code::ALT_1, key_code::ALT_EQUALS);  // Alt with the digit row, minus, equals
+  for (int c : {key_code::HOME, key_code::UP, key_code::PAGE_UP, key_code::LEFT, key_code::RIGHT,
+                key_code::END, key_code::DOWN, key_code::PAGE_DOWN, key_code::INS, key_code::DEL}) {
+    reported[c] = true;
+  }
+  range(key_code::CTRL_PRTSC, key_code::CTRL_HOME);  // and Ctrl with left, right, End, PgDn
+  reported[key_code::SHIFT_TAB] = true;
+  reported[key_code::CTRL_2] = true;
   return reported;
 }();
 
 // Keys that neither end the Ctrl+NumLock pause nor reach the key buffer while it lasts, or
 // that change only the shift state: Ctrl, the Shifts, Alt, the locks, Ins.
-constexpr bool keepsPause(uint8_t scan) {
-  switch (scan) {
-    case 0x1D:  // Ctrl
-    case 0x2A:  // left Shift
-    case 0x36:  // right Shift
-    case 0x38:  // Alt
-    case 0x3A:  // CapsLock
-    case 0x45:  // NumLock
-    case 0x46:  // ScrollLock
-    case 0x52:  // Ins
+constexpr bool keepsPause(uint8_t code) {
+  switch (code) {
+    case scan::CTRL:
+    case scan::LEFT_SHIFT:
+    case scan::RIGHT_SHIFT:
+    case scan::ALT:
+    case scan::CAPS_LOCK:
+    case scan::NUM_LOCK:
+    case scan::SCROLL_LOCK:
+    case scan::INS:
       return true;
     default:
       return false;
@@ -266,7 +287,7 @@ void Keyboard::keyEvent(const KeyEvent& event) {
     return;
   }
   if (event.release) {
-    if (event.scanCode == 0x38 && !alt) {
+    if (event.scanCode == scan::ALT && !alt) {
       // Alt came up: a code typed on the keypad meanwhile is the key.
       if (altEntry_ && altValue_ != 0) bufferKey(BufferedKey{altValue_, 0, event.shift, false});
       altEntry_ = false;
@@ -274,18 +295,18 @@ void Keyboard::keyEvent(const KeyEvent& event) {
     }
     return;
   }
-  if (event.scanCode == 0x45 && !event.e0 && ctrl && !alt) {
+  if (event.scanCode == scan::NUM_LOCK && !event.e0 && ctrl && !alt) {
     paused_ = true;
     machine_.raiseAttention();
     return;
   }
-  if (event.scanCode == 0x46 && ctrl && !alt) {
+  if (event.scanCode == scan::SCROLL_LOCK && ctrl && !alt) {
     // Ctrl+Break goes on to the key buffer as its code, behind the keys typed ahead: the line
     // input abandons its line at it, readKey drops it.
     bufferKey(BufferedKey{0, key_code::BREAK, event.shift, event.e0});
     return;
   }
-  if (event.scanCode == 0x37 && ctrl && !alt) printerEcho_ = !printerEcho_;
+  if (event.scanCode == scan::KEYPAD_ASTERISK && ctrl && !alt) printerEcho_ = !printerEcho_;
   if (alt && !event.e0 && keypadDigit(event.scanCode) >= 0) {
     altEntry_ = true;
     altValue_ = static_cast<uint8_t>(altValue_ * 10 + keypadDigit(event.scanCode));

@@ -18,6 +18,7 @@
 #include "console/key_traps.h"
 #include "console/machine.h"
 #include "console/return_records.h"
+#include "console/scan_codes.h"
 
 namespace zept::console {
 
@@ -33,23 +34,24 @@ struct BufferedKey {
 
 // Codes that keys without a character carry in BufferedKey::scanCode (with character 0).
 // Keys with a character carry the scan code of their key (or 0 for an Alt+keypad entry).
+// A key alone gives its scan code; with Shift, Ctrl or Alt most give codes of their own.
 namespace key_code {
 inline constexpr uint8_t BREAK = 0x00;  // Ctrl+Break (Ctrl+ScrollLock, Ctrl+Pause)
 inline constexpr uint8_t CTRL_2 = 0x03;
-inline constexpr uint8_t SHIFT_TAB = 0x0F;
-inline constexpr uint8_t F1 = 0x3B;  // ..F10 0x44; with Shift 0x54.., Ctrl 0x5E.., Alt 0x68..
-inline constexpr uint8_t F10 = 0x44;
-inline constexpr uint8_t HOME = 0x47;
-inline constexpr uint8_t UP = 0x48;
-inline constexpr uint8_t PAGE_UP = 0x49;
-inline constexpr uint8_t LEFT = 0x4B;
-inline constexpr uint8_t KEYPAD_CENTRE = 0x4C;
-inline constexpr uint8_t RIGHT = 0x4D;
-inline constexpr uint8_t END = 0x4F;
-inline constexpr uint8_t DOWN = 0x50;
-inline constexpr uint8_t PAGE_DOWN = 0x51;
-inline constexpr uint8_t INS = 0x52;
-inline constexpr uint8_t DEL = 0x53;
+inline constexpr uint8_t SHIFT_TAB = scan::TAB;
+inline constexpr uint8_t F1 = scan::F1;  // ..F10 0x44; with Shift 0x54.., Ctrl 0x5E.., Alt 0x68..
+inline constexpr uint8_t F10 = scan::F10;
+inline constexpr uint8_t HOME = scan::HOME;
+inline constexpr uint8_t UP = scan::UP;
+inline constexpr uint8_t PAGE_UP = scan::PAGE_UP;
+inline constexpr uint8_t LEFT = scan::LEFT;
+inline constexpr uint8_t KEYPAD_CENTRE = scan::KEYPAD_CENTRE;
+inline constexpr uint8_t RIGHT = scan::RIGHT;
+inline constexpr uint8_t END = scan::END;
+inline constexpr uint8_t DOWN = scan::DOWN;
+inline constexpr uint8_t PAGE_DOWN = scan::PAGE_DOWN;
+inline constexpr uint8_t INS = scan::INS;
+inline constexpr uint8_t DEL = scan::DEL;
 inline constexpr uint8_t SHIFT_F1 = 0x54;
 inline constexpr uint8_t CTRL_F1 = 0x5E;
 inline constexpr uint8_t ALT_F1 = 0x68;
@@ -60,14 +62,32 @@ inline constexpr uint8_t CTRL_RIGHT = 0x74;
 inline constexpr uint8_t CTRL_END = 0x75;
 inline constexpr uint8_t CTRL_PAGE_DOWN = 0x76;
 inline constexpr uint8_t CTRL_HOME = 0x77;
-inline constexpr uint8_t ALT_1 = 0x78;  // ..Alt+0 0x81, Alt+- 0x82, Alt+= 0x83
+inline constexpr uint8_t ALT_1 = 0x78;  // ..Alt+0 0x81
+inline constexpr uint8_t ALT_MINUS = 0x82;
 inline constexpr uint8_t ALT_EQUALS = 0x83;
 inline constexpr uint8_t CTRL_PAGE_UP = 0x84;
 inline constexpr uint8_t F11 = 0x85;
-inline constexpr uint8_t F12 = 0x86;  // Shift 0x87/0x88, Ctrl 0x89/0x8A, Alt 0x8B/0x8C
+inline constexpr uint8_t F12 = 0x86;
+inline constexpr uint8_t SHIFT_F11 = 0x87;
+inline constexpr uint8_t SHIFT_F12 = 0x88;
+inline constexpr uint8_t CTRL_F11 = 0x89;
+inline constexpr uint8_t CTRL_F12 = 0x8A;
+inline constexpr uint8_t ALT_F11 = 0x8B;
 inline constexpr uint8_t ALT_F12 = 0x8C;
 inline constexpr uint8_t CTRL_UP = 0x8D;
+inline constexpr uint8_t CTRL_KEYPAD_MINUS = 0x8E;
+inline constexpr uint8_t CTRL_KEYPAD_CENTRE = 0x8F;
+inline constexpr uint8_t CTRL_KEYPAD_PLUS = 0x90;
 inline constexpr uint8_t CTRL_DOWN = 0x91;
+inline constexpr uint8_t CTRL_INS = 0x92;
+inline constexpr uint8_t CTRL_DEL = 0x93;
+inline constexpr uint8_t CTRL_TAB = 0x94;
+inline constexpr uint8_t CTRL_KEYPAD_SLASH = 0x95;
+// Alt with a key of the separate cursor block: its scan code plus this (Alt+Home 0x97).
+inline constexpr uint8_t ALT_CURSOR_BLOCK_OFFSET = 0x50;
+inline constexpr uint8_t ALT_KEYPAD_SLASH = 0xA4;
+inline constexpr uint8_t ALT_TAB = 0xA5;
+inline constexpr uint8_t ALT_KEYPAD_ENTER = 0xA6;
 // A byte of redirected input comes from no key: it carries this code.
 inline constexpr uint8_t INPUT_BYTE = 0xFF;
 }  // namespace key_code

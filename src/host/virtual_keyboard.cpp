@@ -5,8 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "console/scan_codes.h"
+
 namespace zept::host {
 namespace {
+
+namespace scan = console::scan;
 
 using console::ALT;
 using console::CAPS_LOCK;
@@ -36,11 +40,6 @@ struct KeySpec {
   bool needsShift = false;  // the name stands for Shift with the key ('A', '?')
 };
 
-constexpr uint8_t SCAN_LEFT_SHIFT = 0x2A;
-constexpr uint8_t SCAN_CTRL = 0x1D;
-constexpr uint8_t SCAN_ALT = 0x38;
-constexpr uint8_t SCAN_NUM_LOCK = 0x45;
-constexpr uint8_t SCAN_SCROLL_LOCK = 0x46;
 constexpr uint16_t PAUSE_ID = 0x1E1;
 
 // The printable keys of the US main block: scan code, plain character, shifted character.
@@ -49,16 +48,53 @@ struct CharKey {
   char normal, shifted;
 };
 constexpr std::array<CharKey, 47> kCharKeys{{
-    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
-    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
-    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
-    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
-    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
-    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
-    {0x34, '.', '>'}, {0x35, '/', '?'},
+    {scan::DIGIT_1, '1', '!'},
+    {scan::DIGIT_2, '2', '@'},
+    {scan::DIGIT_3, '3', '#'},
+    {scan::DIGIT_4, '4', '$'},
+    {scan::DIGIT_5, '5', '%'},
+    {scan::DIGIT_6, '6', '^'},
+    {scan::DIGIT_7, '7', '&'},
+    {scan::DIGIT_8, '8', '*'},
+    {scan::DIGIT_9, '9', '('},
+    {scan::DIGIT_0, '0', ')'},
+    {scan::MINUS, '-', '_'},
+    {scan::EQUALS, '=', '+'},
+    {scan::Q, 'q', 'Q'},
+    {scan::W, 'w', 'W'},
+    {scan::E, 'e', 'E'},
+    {scan::R, 'r', 'R'},
+    {scan::T, 't', 'T'},
+    {scan::Y, 'y', 'Y'},
+    {scan::U, 'u', 'U'},
+    {scan::I, 'i', 'I'},
+    {scan::O, 'o', 'O'},
+    {scan::P, 'p', 'P'},
+    {scan::LEFT_BRACKET, '[', '{'},
+    {scan::RIGHT_BRACKET, ']', '}'},
+    {scan::A, 'a', 'A'},
+    {scan::S, 's', 'S'},
+    {scan::D, 'd', 'D'},
+    {scan::F, 'f', 'F'},
+    {scan::G, 'g', 'G'},
+    {scan::H, 'h', 'H'},
+    {scan::J, 'j', 'J'},
+    {scan::K, 'k', 'K'},
+    {scan::L, 'l', 'L'},
+    {scan::SEMICOLON, ';', ':'},
+    {scan::APOSTROPHE, '\'', '"'},
+    {scan::BACK_QUOTE, '`', '~'},
+    {scan::BACKSLASH, '\\', '|'},
+    {scan::Z, 'z', 'Z'},
+    {scan::X, 'x', 'X'},
+    {scan::C, 'c', 'C'},
+    {scan::V, 'v', 'V'},
+    {scan::B, 'b', 'B'},
+    {scan::N, 'n', 'N'},
+    {scan::M, 'm', 'M'},
+    {scan::COMMA, ',', '<'},
+    {scan::PERIOD, '.', '>'},
+    {scan::SLASH, '/', '?'},
 }};
 
 struct NamedKey {
@@ -66,53 +102,53 @@ struct NamedKey {
   KeySpec spec;
 };
 const std::array<NamedKey, 48> kNamedKeys{{
-    {"Space", {0x39, false, Kind::PLAIN, ' ', ' '}},
-    {"Enter", {0x1C, false, Kind::PLAIN}},
-    {"Esc", {0x01, false, Kind::PLAIN}},
-    {"Tab", {0x0F, false, Kind::PLAIN}},
-    {"Backspace", {0x0E, false, Kind::PLAIN}},
-    {"F1", {0x3B}},
-    {"F2", {0x3C}},
-    {"F3", {0x3D}},
-    {"F4", {0x3E}},
-    {"F5", {0x3F}},
-    {"F6", {0x40}},
-    {"F7", {0x41}},
-    {"F8", {0x42}},
-    {"F9", {0x43}},
-    {"F10", {0x44}},
-    {"F11", {0x57}},
-    {"F12", {0x58}},
-    {"Up", {0x48, true}},
-    {"Down", {0x50, true}},
-    {"Left", {0x4B, true}},
-    {"Right", {0x4D, true}},
-    {"Home", {0x47, true}},
-    {"End", {0x4F, true}},
-    {"PgUp", {0x49, true}},
-    {"PgDn", {0x51, true}},
-    {"Ins", {0x52, true}},
-    {"Del", {0x53, true}},
-    {"KP0", {0x52, false, Kind::KEYPAD, '0'}},
-    {"KP1", {0x4F, false, Kind::KEYPAD, '1'}},
-    {"KP2", {0x50, false, Kind::KEYPAD, '2'}},
-    {"KP3", {0x51, false, Kind::KEYPAD, '3'}},
-    {"KP4", {0x4B, false, Kind::KEYPAD, '4'}},
-    {"KP5", {0x4C, false, Kind::KEYPAD, '5'}},
-    {"KP6", {0x4D, false, Kind::KEYPAD, '6'}},
-    {"KP7", {0x47, false, Kind::KEYPAD, '7'}},
-    {"KP8", {0x48, false, Kind::KEYPAD, '8'}},
-    {"KP9", {0x49, false, Kind::KEYPAD, '9'}},
-    {"KP.", {0x53, false, Kind::KEYPAD, '.'}},
-    {"KP+", {0x4E, false, Kind::PLAIN, '+', '+'}},
-    {"KP-", {0x4A, false, Kind::PLAIN, '-', '-'}},
-    {"KP*", {0x37, false, Kind::PLAIN, '*', '*'}},
-    {"KP/", {0x35, true, Kind::PLAIN, '/', '/'}},
-    {"KPEnter", {0x1C, true, Kind::PLAIN}},
-    {"NumLock", {SCAN_NUM_LOCK, false, Kind::NUM_LOCK_KEY}},
-    {"CapsLock", {0x3A, false, Kind::CAPS_LOCK_KEY}},
-    {"ScrollLock", {SCAN_SCROLL_LOCK, false, Kind::SCROLL_LOCK_KEY}},
-    {"PrtSc", {0x37, true, Kind::PLAIN}},
+    {"Space", {scan::SPACE, false, Kind::PLAIN, ' ', ' '}},
+    {"Enter", {scan::ENTER, false, Kind::PLAIN}},
+    {"Esc", {scan::ESC, false, Kind::PLAIN}},
+    {"Tab", {scan::TAB, false, Kind::PLAIN}},
+    {"Backspace", {scan::BACKSPACE, false, Kind::PLAIN}},
+    {"F1", {scan::F1}},
+    {"F2", {scan::F2}},
+    {"F3", {scan::F3}},
+    {"F4", {scan::F4}},
+    {"F5", {scan::F5}},
+    {"F6", {scan::F6}},
+    {"F7", {scan::F7}},
+    {"F8", {scan::F8}},
+    {"F9", {scan::F9}},
+    {"F10", {scan::F10}},
+    {"F11", {scan::F11}},
+    {"F12", {scan::F12}},
+    {"Up", {scan::UP, true}},
+    {"Down", {scan::DOWN, true}},
+    {"Left", {scan::LEFT, true}},
+    {"Right", {scan::RIGHT, true}},
+    {"Home", {scan::HOME, true}},
+    {"End", {scan::END, true}},
+    {"PgUp", {scan::PAGE_UP, true}},
+    {"PgDn", {scan::PAGE_DOWN, true}},
+    {"Ins", {scan::INS, true}},
+    {"Del", {scan::DEL, true}},
+    {"KP0", {scan::INS, false, Kind::KEYPAD, '0'}},
+    {"KP1", {scan::END, false, Kind::KEYPAD, '1'}},
+    {"KP2", {scan::DOWN, false, Kind::KEYPAD, '2'}},
+    {"KP3", {scan::PAGE_DOWN, false, Kind::KEYPAD, '3'}},
+    {"KP4", {scan::LEFT, false, Kind::KEYPAD, '4'}},
+    {"KP5", {scan::KEYPAD_CENTRE, false, Kind::KEYPAD, '5'}},
+    {"KP6", {scan::RIGHT, false, Kind::KEYPAD, '6'}},
+    {"KP7", {scan::HOME, false, Kind::KEYPAD, '7'}},
+    {"KP8", {scan::UP, false, Kind::KEYPAD, '8'}},
+    {"KP9", {scan::PAGE_UP, false, Kind::KEYPAD, '9'}},
+    {"KP.", {scan::DEL, false, Kind::KEYPAD, '.'}},
+    {"KP+", {scan::KEYPAD_PLUS, false, Kind::PLAIN, '+', '+'}},
+    {"KP-", {scan::KEYPAD_MINUS, false, Kind::PLAIN, '-', '-'}},
+    {"KP*", {scan::KEYPAD_ASTERISK, false, Kind::PLAIN, '*', '*'}},
+    {"KP/", {scan::SLASH, true, Kind::PLAIN, '/', '/'}},
+    {"KPEnter", {scan::ENTER, true, Kind::PLAIN}},
+    {"NumLock", {scan::NUM_LOCK, false, Kind::NUM_LOCK_KEY}},
+    {"CapsLock", {scan::CAPS_LOCK, false, Kind::CAPS_LOCK_KEY}},
+    {"ScrollLock", {scan::SCROLL_LOCK, false, Kind::SCROLL_LOCK_KEY}},
+    {"PrtSc", {scan::KEYPAD_ASTERISK, true, Kind::PLAIN}},
     {"Pause", {0, false, Kind::PAUSE}},
 }};
 
@@ -171,11 +207,11 @@ ParsedName parseOrThrow(std::string_view name) {
 uint8_t modifierScan(uint8_t bit) {
   switch (bit) {
     case SHIFT_LEFT:
-      return SCAN_LEFT_SHIFT;
+      return scan::LEFT_SHIFT;
     case CTRL:
-      return SCAN_CTRL;
+      return scan::CTRL;
     default:
-      return SCAN_ALT;
+      return scan::ALT;
   }
 }
 
@@ -216,15 +252,15 @@ std::vector<KeyEvent> VirtualKeyboard::press(std::string_view name) {
     case Kind::PAUSE:
       if (ctrl) {
         // Ctrl+Pause is Break: E0 46 and its release, all at the press.
-        events.push_back(KeyEvent{SCAN_SCROLL_LOCK, true, false, shiftState(), 0});
-        events.push_back(KeyEvent{SCAN_SCROLL_LOCK, true, true, shiftState(), 0});
+        events.push_back(KeyEvent{scan::SCROLL_LOCK, true, false, shiftState(), 0});
+        events.push_back(KeyEvent{scan::SCROLL_LOCK, true, true, shiftState(), 0});
       } else {
         // E1 1D 45 E1 9D C5, all at the press: Ctrl and NumLock down and up again.
         uint8_t withCtrl = static_cast<uint8_t>(shiftState() | CTRL);
-        events.push_back(KeyEvent{SCAN_CTRL, false, false, withCtrl, 0});
-        events.push_back(KeyEvent{SCAN_NUM_LOCK, false, false, withCtrl, 0});
-        events.push_back(KeyEvent{SCAN_CTRL, false, true, shiftState(), 0});
-        events.push_back(KeyEvent{SCAN_NUM_LOCK, false, true, shiftState(), 0});
+        events.push_back(KeyEvent{scan::CTRL, false, false, withCtrl, 0});
+        events.push_back(KeyEvent{scan::NUM_LOCK, false, false, withCtrl, 0});
+        events.push_back(KeyEvent{scan::CTRL, false, true, shiftState(), 0});
+        events.push_back(KeyEvent{scan::NUM_LOCK, false, true, shiftState(), 0});
       }
       break;
     case Kind::NUM_LOCK_KEY:

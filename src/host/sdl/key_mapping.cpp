@@ -1,7 +1,11 @@
 #include "host/sdl/key_mapping.h"
 
+#include "console/scan_codes.h"
+
 namespace zept::host::sdl {
 namespace {
+
+namespace scan = console::scan;
 
 using console::KeyEvent;
 
@@ -90,214 +94,214 @@ std::optional<uint8_t> keypadDigit(SDL_Scancode scancode) {
 std::optional<PcKey> pcKeyFor(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return plainKey(0x01);
+      return plainKey(scan::ESC);
     case SDL_SCANCODE_1:
-      return plainKey(0x02);
+      return plainKey(scan::DIGIT_1);
     case SDL_SCANCODE_2:
-      return plainKey(0x03);
+      return plainKey(scan::DIGIT_2);
     case SDL_SCANCODE_3:
-      return plainKey(0x04);
+      return plainKey(scan::DIGIT_3);
     case SDL_SCANCODE_4:
-      return plainKey(0x05);
+      return plainKey(scan::DIGIT_4);
     case SDL_SCANCODE_5:
-      return plainKey(0x06);
+      return plainKey(scan::DIGIT_5);
     case SDL_SCANCODE_6:
-      return plainKey(0x07);
+      return plainKey(scan::DIGIT_6);
     case SDL_SCANCODE_7:
-      return plainKey(0x08);
+      return plainKey(scan::DIGIT_7);
     case SDL_SCANCODE_8:
-      return plainKey(0x09);
+      return plainKey(scan::DIGIT_8);
     case SDL_SCANCODE_9:
-      return plainKey(0x0A);
+      return plainKey(scan::DIGIT_9);
     case SDL_SCANCODE_0:
-      return plainKey(0x0B);
+      return plainKey(scan::DIGIT_0);
     case SDL_SCANCODE_MINUS:
-      return plainKey(0x0C);
+      return plainKey(scan::MINUS);
     case SDL_SCANCODE_EQUALS:
-      return plainKey(0x0D);
+      return plainKey(scan::EQUALS);
     case SDL_SCANCODE_BACKSPACE:
-      return plainKey(0x0E);
+      return plainKey(scan::BACKSPACE);
     case SDL_SCANCODE_TAB:
-      return plainKey(0x0F);
+      return plainKey(scan::TAB);
     case SDL_SCANCODE_Q:
-      return plainKey(0x10);
+      return plainKey(scan::Q);
     case SDL_SCANCODE_W:
-      return plainKey(0x11);
+      return plainKey(scan::W);
     case SDL_SCANCODE_E:
-      return plainKey(0x12);
+      return plainKey(scan::E);
     case SDL_SCANCODE_R:
-      return plainKey(0x13);
+      return plainKey(scan::R);
     case SDL_SCANCODE_T:
-      return plainKey(0x14);
+      return plainKey(scan::T);
     case SDL_SCANCODE_Y:
-      return plainKey(0x15);
+      return plainKey(scan::Y);
     case SDL_SCANCODE_U:
-      return plainKey(0x16);
+      return plainKey(scan::U);
     case SDL_SCANCODE_I:
-      return plainKey(0x17);
+      return plainKey(scan::I);
     case SDL_SCANCODE_O:
-      return plainKey(0x18);
+      return plainKey(scan::O);
     case SDL_SCANCODE_P:
-      return plainKey(0x19);
+      return plainKey(scan::P);
     case SDL_SCANCODE_LEFTBRACKET:
-      return plainKey(0x1A);
+      return plainKey(scan::LEFT_BRACKET);
     case SDL_SCANCODE_RIGHTBRACKET:
-      return plainKey(0x1B);
+      return plainKey(scan::RIGHT_BRACKET);
     case SDL_SCANCODE_RETURN:
-      return plainKey(0x1C);
+      return plainKey(scan::ENTER);
     case SDL_SCANCODE_LCTRL:
-      return plainKey(0x1D);
+      return plainKey(scan::CTRL);
     case SDL_SCANCODE_A:
-      return plainKey(0x1E);
+      return plainKey(scan::A);
     case SDL_SCANCODE_S:
-      return plainKey(0x1F);
+      return plainKey(scan::S);
     case SDL_SCANCODE_D:
-      return plainKey(0x20);
+      return plainKey(scan::D);
     case SDL_SCANCODE_F:
-      return plainKey(0x21);
+      return plainKey(scan::F);
     case SDL_SCANCODE_G:
-      return plainKey(0x22);
+      return plainKey(scan::G);
     case SDL_SCANCODE_H:
-      return plainKey(0x23);
+      return plainKey(scan::H);
     case SDL_SCANCODE_J:
-      return plainKey(0x24);
+      return plainKey(scan::J);
     case SDL_SCANCODE_K:
-      return plainKey(0x25);
+      return plainKey(scan::K);
     case SDL_SCANCODE_L:
-      return plainKey(0x26);
+      return plainKey(scan::L);
     case SDL_SCANCODE_SEMICOLON:
-      return plainKey(0x27);
+      return plainKey(scan::SEMICOLON);
     case SDL_SCANCODE_APOSTROPHE:
-      return plainKey(0x28);
+      return plainKey(scan::APOSTROPHE);
     case SDL_SCANCODE_GRAVE:
-      return plainKey(0x29);
+      return plainKey(scan::BACK_QUOTE);
     case SDL_SCANCODE_LSHIFT:
-      return plainKey(0x2A);
+      return plainKey(scan::LEFT_SHIFT);
     case SDL_SCANCODE_BACKSLASH:
-      return plainKey(0x2B);
+      return plainKey(scan::BACKSLASH);
     case SDL_SCANCODE_NONUSHASH:
-      return plainKey(0x2B);  // the same place on a 102-key keyboard
+      return plainKey(scan::BACKSLASH);  // the same place on a 102-key keyboard
     case SDL_SCANCODE_Z:
-      return plainKey(0x2C);
+      return plainKey(scan::Z);
     case SDL_SCANCODE_X:
-      return plainKey(0x2D);
+      return plainKey(scan::X);
     case SDL_SCANCODE_C:
-      return plainKey(0x2E);
+      return plainKey(scan::C);
     case SDL_SCANCODE_V:
-      return plainKey(0x2F);
+      return plainKey(scan::V);
     case SDL_SCANCODE_B:
-      return plainKey(0x30);
+      return plainKey(scan::B);
     case SDL_SCANCODE_N:
-      return plainKey(0x31);
+      return plainKey(scan::N);
     case SDL_SCANCODE_M:
-      return plainKey(0x32);
+      return plainKey(scan::M);
     case SDL_SCANCODE_COMMA:
-      return plainKey(0x33);
+      return plainKey(scan::COMMA);
     case SDL_SCANCODE_PERIOD:
-      return plainKey(0x34);
+      return plainKey(scan::PERIOD);
     case SDL_SCANCODE_SLASH:
-      return plainKey(0x35);
+      return plainKey(scan::SLASH);
     case SDL_SCANCODE_RSHIFT:
-      return plainKey(0x36);
+      return plainKey(scan::RIGHT_SHIFT);
     case SDL_SCANCODE_KP_MULTIPLY:
-      return plainKey(0x37);
+      return plainKey(scan::KEYPAD_ASTERISK);
     case SDL_SCANCODE_LALT:
-      return plainKey(0x38);
+      return plainKey(scan::ALT);
     case SDL_SCANCODE_SPACE:
-      return plainKey(0x39);
+      return plainKey(scan::SPACE);
     case SDL_SCANCODE_CAPSLOCK:
-      return plainKey(0x3A);
+      return plainKey(scan::CAPS_LOCK);
     case SDL_SCANCODE_F1:
-      return plainKey(0x3B);
+      return plainKey(scan::F1);
     case SDL_SCANCODE_F2:
-      return plainKey(0x3C);
+      return plainKey(scan::F2);
     case SDL_SCANCODE_F3:
-      return plainKey(0x3D);
+      return plainKey(scan::F3);
     case SDL_SCANCODE_F4:
-      return plainKey(0x3E);
+      return plainKey(scan::F4);
     case SDL_SCANCODE_F5:
-      return plainKey(0x3F);
+      return plainKey(scan::F5);
     case SDL_SCANCODE_F6:
-      return plainKey(0x40);
+      return plainKey(scan::F6);
     case SDL_SCANCODE_F7:
-      return plainKey(0x41);
+      return plainKey(scan::F7);
     case SDL_SCANCODE_F8:
-      return plainKey(0x42);
+      return plainKey(scan::F8);
     case SDL_SCANCODE_F9:
-      return plainKey(0x43);
+      return plainKey(scan::F9);
     case SDL_SCANCODE_F10:
-      return plainKey(0x44);
+      return plainKey(scan::F10);
     case SDL_SCANCODE_NUMLOCKCLEAR:
-      return plainKey(0x45);
+      return plainKey(scan::NUM_LOCK);
     case SDL_SCANCODE_SCROLLLOCK:
-      return plainKey(0x46);
+      return plainKey(scan::SCROLL_LOCK);
     case SDL_SCANCODE_KP_7:
-      return plainKey(0x47);
+      return plainKey(scan::HOME);
     case SDL_SCANCODE_KP_8:
-      return plainKey(0x48);
+      return plainKey(scan::UP);
     case SDL_SCANCODE_KP_9:
-      return plainKey(0x49);
+      return plainKey(scan::PAGE_UP);
     case SDL_SCANCODE_KP_MINUS:
-      return plainKey(0x4A);
+      return plainKey(scan::KEYPAD_MINUS);
     case SDL_SCANCODE_KP_4:
-      return plainKey(0x4B);
+      return plainKey(scan::LEFT);
     case SDL_SCANCODE_KP_5:
-      return plainKey(0x4C);
+      return plainKey(scan::KEYPAD_CENTRE);
     case SDL_SCANCODE_KP_6:
-      return plainKey(0x4D);
+      return plainKey(scan::RIGHT);
     case SDL_SCANCODE_KP_PLUS:
-      return plainKey(0x4E);
+      return plainKey(scan::KEYPAD_PLUS);
     case SDL_SCANCODE_KP_1:
-      return plainKey(0x4F);
+      return plainKey(scan::END);
     case SDL_SCANCODE_KP_2:
-      return plainKey(0x50);
+      return plainKey(scan::DOWN);
     case SDL_SCANCODE_KP_3:
-      return plainKey(0x51);
+      return plainKey(scan::PAGE_DOWN);
     case SDL_SCANCODE_KP_0:
-      return plainKey(0x52);
+      return plainKey(scan::INS);
     case SDL_SCANCODE_KP_PERIOD:
-      return plainKey(0x53);
+      return plainKey(scan::DEL);
     case SDL_SCANCODE_SYSREQ:
-      return plainKey(0x54);
+      return plainKey(scan::SYS_REQ);
     case SDL_SCANCODE_NONUSBACKSLASH:
-      return plainKey(0x56);
+      return plainKey(scan::KEY_102ND);
     case SDL_SCANCODE_F11:
-      return plainKey(0x57);
+      return plainKey(scan::F11);
     case SDL_SCANCODE_F12:
-      return plainKey(0x58);
+      return plainKey(scan::F12);
     // Pause sends no E0; Ctrl+Pause (Break) is E0 46, worked out in translate().
     case SDL_SCANCODE_PAUSE:
-      return plainKey(0x45);
+      return plainKey(scan::NUM_LOCK);
     case SDL_SCANCODE_KP_ENTER:
-      return extendedKey(0x1C);
+      return extendedKey(scan::ENTER);
     case SDL_SCANCODE_RCTRL:
-      return extendedKey(0x1D);
+      return extendedKey(scan::CTRL);
     case SDL_SCANCODE_KP_DIVIDE:
-      return extendedKey(0x35);
+      return extendedKey(scan::SLASH);
     case SDL_SCANCODE_PRINTSCREEN:
-      return extendedKey(0x37);
+      return extendedKey(scan::KEYPAD_ASTERISK);
     case SDL_SCANCODE_RALT:
-      return extendedKey(0x38);
+      return extendedKey(scan::ALT);
     case SDL_SCANCODE_HOME:
-      return extendedKey(0x47);
+      return extendedKey(scan::HOME);
     case SDL_SCANCODE_UP:
-      return extendedKey(0x48);
+      return extendedKey(scan::UP);
     case SDL_SCANCODE_PAGEUP:
-      return extendedKey(0x49);
+      return extendedKey(scan::PAGE_UP);
     case SDL_SCANCODE_LEFT:
-      return extendedKey(0x4B);
+      return extendedKey(scan::LEFT);
     case SDL_SCANCODE_RIGHT:
-      return extendedKey(0x4D);
+      return extendedKey(scan::RIGHT);
     case SDL_SCANCODE_END:
-      return extendedKey(0x4F);
+      return extendedKey(scan::END);
     case SDL_SCANCODE_DOWN:
-      return extendedKey(0x50);
+      return extendedKey(scan::DOWN);
     case SDL_SCANCODE_PAGEDOWN:
-      return extendedKey(0x51);
+      return extendedKey(scan::PAGE_DOWN);
     case SDL_SCANCODE_INSERT:
-      return extendedKey(0x52);
+      return extendedKey(scan::INS);
     case SDL_SCANCODE_DELETE:
-      return extendedKey(0x53);
+      return extendedKey(scan::DEL);
     default:
       return std::nullopt;
   }
@@ -439,8 +443,8 @@ Translation KeyTranslator::translate(const KeyInput& input) {
   if (wasHeld) {
     as = pressedAs_[sc];  // auto-repeat sends the code of the first press
   } else {
-    if (sc == SDL_SCANCODE_PAUSE && ctrlHeld) as = extendedKey(0x46);    // Break
-    if (sc == SDL_SCANCODE_PRINTSCREEN && altHeld) as = plainKey(0x54);  // SysRq
+    if (sc == SDL_SCANCODE_PAUSE && ctrlHeld) as = extendedKey(scan::SCROLL_LOCK);  // Break
+    if (sc == SDL_SCANCODE_PRINTSCREEN && altHeld) as = plainKey(scan::SYS_REQ);    // SysRq
   }
   held_[sc] = true;
   pressedAs_[sc] = as;
