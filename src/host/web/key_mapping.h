@@ -1,0 +1,59 @@
+// How the page's key events become PC key events. A browser names every key by its place
+// (KeyboardEvent.code, the same whatever the layout), so the page presents the same
+// 101/102-key keyboard as the window: each place has its set-1 make code, the separate cursor
+// and editing block (and keypad Enter and /, the right Ctrl and Alt, PrtSc) announced by E0,
+// the numeric keypad without it. The translator tracks which keys are held, builds the shift
+// state after each event, works out the character the layout gives (KeyboardEvent.key), passes
+// auto-repeat on as further presses and releases every held key on request (focus lost).
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/key_event.h"
+#include "host/pc_keys.h"
+
+namespace zept::host::web {
+
+// The PC key at the place a KeyboardEvent.code names; nothing for keys a 101/102-key keyboard
+// does not have (the Windows and menu keys, media keys, ...).
+std::optional<PcKey> pcKeyForCode(std::string_view code);
+
+// One key event as the browser reports it.
+struct KeyInput {
+  std::string_view code;  // KeyboardEvent.code: the place
+  bool pressed = true;    // false: released
+  bool repeat = false;    // an auto-repeated press
+  // KeyboardEvent.key when it is a character (one code point): what the layout types with the
+  // modifiers held; 0 when it is a key's name ("Enter", "F1", "Dead", ...).
+  uint32_t typed = 0;
+  bool altGraph = false;  // KeyboardEvent.key is "AltGraph": the layout's third-level shift
+  // The lock states after the event (KeyboardEvent.getModifierState).
+  bool numLock = false, capsLock = false, scrollLock = false;
+};
+
+class KeyTranslator {
+ public:
+  std::optional<console::KeyEvent> translate(const KeyInput& input);
+
+  // Releases of all keys still held, as the console should see them when the page loses the
+  // keyboard; the translator then holds nothing. Ordinary keys first, the modifiers last.
+  std::vector<console::KeyEvent> releaseAll();
+
+ private:
+  static constexpr size_t PLACES = 128;  // indexes of the place table
+  uint8_t shiftBits() const;
+  uint8_t characterFor(size_t place, const KeyInput& input, uint8_t shift) const;
+  bool heldAt(std::string_view code) const;
+
+  std::bitset<PLACES> held_;
+  std::array<PcKey, PLACES> pressedAs_{};  // the code a held key was pressed as
+  bool numLock_ = false, capsLock_ = false, scrollLock_ = false;  // as last reported
+  bool rightAltIsAltGr_ = false;  // the layout's right Alt said it is AltGraph
+};
+
+}  // namespace zept::host::web
