@@ -14,9 +14,7 @@
 #include "host/headless/headless.h"
 #include "host/host_core.h"
 #include "host/options.h"
-#include "host/output_files.h"
-#include "host/recording.h"
-#include "host/script.h"
+#include "host/run_plan.h"
 #include "host/sdl/window.h"
 
 namespace {
@@ -34,20 +32,6 @@ void fillStandardDescriptors() {
       ::close(opened);
     }
   }
-}
-
-// What a replay takes from its recording; a conflicting option is a usage error.
-std::string applyRecording(const RecordingHeader& header, Options& options) {
-  if (options.speedGiven && options.speedPercent != header.speedPercent) {
-    return "--speed " + std::to_string(options.speedPercent) + " differs from the recording's " +
-           std::to_string(header.speedPercent);
-  }
-  if (options.speakerGiven && options.speaker != header.speaker) {
-    return "--speaker differs from the recording's";
-  }
-  options.speedPercent = header.speedPercent;
-  options.speaker = header.speaker;
-  return {};
 }
 
 // Text for standard output; a write that fails is output lost.
@@ -70,45 +54,23 @@ int main(int argc, char** argv) {
     std::cerr << "zept: " << parsed.error << "\nTry 'zept --help' for more information.\n";
     return EXIT_USAGE;
   }
-  RunPlan plan;
-  plan.options = parsed.options;
-  Options& options = plan.options;
+  const Options& options = parsed.options;
   if (options.help) return print(usageText());
   if (options.version) return print(versionText());
 
   // The script and the recording are read once and checked before anything starts.
-  if (!options.scriptPath.empty()) {
-    ScriptParse loaded = loadScript(options.scriptPath);
-    if (!loaded.error.empty()) {
-      std::cerr << loaded.error << "\n";
-      return EXIT_USAGE;
-    }
-    plan.script = std::move(loaded.script);
-  }
-  if (!options.replayPath.empty()) {
-    RecordingParse loaded = loadRecording(options.replayPath);
-    if (!loaded.error.empty()) {
-      std::cerr << loaded.error << "\n";
-      return EXIT_USAGE;
-    }
-    if (std::string conflict = applyRecording(loaded.recording.header, options);
-        !conflict.empty()) {
-      std::cerr << "zept: " << conflict << "\n";
-      return EXIT_USAGE;
-    }
-    plan.replay = std::move(loaded.recording);
-  }
-  if (std::string clash = clashingFiles(options, plan.script); !clash.empty()) {
-    std::cerr << "zept: " << clash << "\n";
+  RunPlan plan;
+  if (std::string error; !planRun(options, plan, error)) {
+    std::cerr << error << "\n";
     return EXIT_USAGE;
   }
 
   std::unique_ptr<FrontEnd> frontEnd;
-  if (options.headless()) {
+  if (plan.options.headless()) {
     frontEnd = std::make_unique<Headless>();
   } else {
     std::string error;
-    frontEnd = openWindow(options, error);
+    frontEnd = openWindow(plan.options, error);
     if (!frontEnd) {
       std::cerr << "zept: " << error << " (zept --headless runs without a display)\n";
       return EXIT_FAILED;
