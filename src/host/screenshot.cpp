@@ -1,6 +1,8 @@
 #include "host/screenshot.h"
 
+#if ZEPT_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -117,6 +119,7 @@ std::optional<ShotFormat> shotFormatOf(std::string_view path) {
   return std::nullopt;
 }
 
+#if ZEPT_PNG
 bool writePng(const std::string& path, const std::vector<uint32_t>& rgba, int width, int height,
               std::string& error) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
@@ -140,6 +143,14 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& rgba, int wi
   }
   return true;
 }
+
+#else
+// A build without libpng (the browser's) writes the text dumps only.
+bool writePng(const std::string& path, const std::vector<uint32_t>&, int, int, std::string& error) {
+  error = "cannot write " + path + ": this build writes no .png pictures (a .txt dump works)";
+  return false;
+}
+#endif
 
 bool writeScreenshot(const std::string& path, const DisplayMemory& presented,
                      const DisplayMemory& current, std::string& error) {
