@@ -11,13 +11,15 @@ ARGS       ?=
 BUILD_FUZZ  ?= build-fuzz
 BUILD_REPRO ?= build-repro
 BUILD_DEB   ?= build-deb
+BUILD_WEB   ?= build-web
+WEB_PORT    ?= 8000
 CLANGXX     ?= clang++-16
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
-.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots
+.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots web serve-web
 
 all: build
 
@@ -110,8 +112,20 @@ deb: test-deps
 test-deb: deb
 	@tests/deb_test.sh $(BUILD_DEB)
 
+# The browser build: a static site in $(BUILD_WEB)/site (index.html and its files) that any
+# static web server serves. It needs emscripten (Debian package emscripten; `make test-web`
+# installs it). `make serve-web` serves the site on localhost to try it.
+web:
+	@command -v emcmake >/dev/null || { echo "make web needs emscripten: apt-get install emscripten (or tools/install-deps.sh --web)" >&2; exit 1; }
+	@emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_WEB) -j $(JOBS)
+
+serve-web: web
+	@echo "zept: serving $(BUILD_WEB)/site at http://localhost:$(WEB_PORT)/ (Ctrl+C stops it)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD_WEB)/site
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB) $(BUILD_WEB)
 
 # Installs the program, its launcher, icon, metainfo and manual page under PREFIX (DESTDIR is
 # put in front of every path, for staging); `make uninstall` (with the same DESTDIR) removes

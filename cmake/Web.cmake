@@ -1,0 +1,44 @@
+# The browser build: `make web` configures this directory with emscripten's toolchain and builds
+# a static site into ${CMAKE_BINARY_DIR}/site: the project's own page (src/host/web/page/), the
+# program as zept.js and zept.wasm. Any static web server serves it; it needs no special headers
+# (the program runs on the page's one thread, its blocking steps yielding to the browser through
+# Asyncify).
+
+set(ZEPT_SITE_DIR "${CMAKE_BINARY_DIR}/site")
+
+file(GLOB ZEPT_WEB_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/host/web/*.cpp")
+list(REMOVE_ITEM ZEPT_WEB_SOURCES "${PROJECT_SOURCE_DIR}/src/host/web/key_mapping.cpp")
+add_executable(zept_web ${ZEPT_WEB_SOURCES})
+target_link_libraries(zept_web PRIVATE zept_game zept_web_keys zept_host)
+target_compile_definitions(zept_web PRIVATE ZEPT_VERSION="${PROJECT_VERSION}")
+set_target_properties(zept_web PROPERTIES OUTPUT_NAME zept SUFFIX ".js"
+                                          RUNTIME_OUTPUT_DIRECTORY "${ZEPT_SITE_DIR}")
+# Debian's emcc finds the modules of its JavaScript optimiser (run at the link) only through
+# NODE_PATH.
+if(EXISTS /usr/share/nodejs AND NOT DEFINED ENV{NODE_PATH})
+  set_target_properties(zept_web PROPERTIES
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+endif()
+set(ZEPT_WEB_EXPORTS _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture)
+list(JOIN ZEPT_WEB_EXPORTS "," ZEPT_WEB_EXPORT_LIST)
+target_link_options(zept_web PRIVATE
+  "-sENVIRONMENT=web"
+  "-sMODULARIZE=1" "-sEXPORT_NAME=createZept"
+  "-sINVOKE_RUN=0"
+  "-sEXPORTED_FUNCTIONS=${ZEPT_WEB_EXPORT_LIST}"
+  "-sEXPORTED_RUNTIME_METHODS=ccall,FS,stringToUTF8"
+  "-sASYNCIFY=1" "-sASYNCIFY_STACK_SIZE=65536"
+  "-sALLOW_MEMORY_GROWTH=1"
+  "--no-entry")
+
+# The page's own files, copied beside the program.
+file(GLOB ZEPT_PAGE_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/host/web/page/*")
+set(ZEPT_PAGE_COPIES "")
+foreach(page_file ${ZEPT_PAGE_FILES})
+  get_filename_component(name "${page_file}" NAME)
+  add_custom_command(OUTPUT "${ZEPT_SITE_DIR}/${name}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${page_file}" "${ZEPT_SITE_DIR}/${name}"
+    DEPENDS "${page_file}" VERBATIM)
+  list(APPEND ZEPT_PAGE_COPIES "${ZEPT_SITE_DIR}/${name}")
+endforeach()
+add_custom_target(zept_page ALL DEPENDS ${ZEPT_PAGE_COPIES})

@@ -1,0 +1,333 @@
+// The page around the program: it starts a run on the first click or key (browsers allow
+// sound only after such a gesture), draws the program's picture at the browser's refresh,
+// hands the keyboard's events to the program while it has the keyboard, plays the speaker
+// through Web Audio, and says when the program has ended.
+//
+// Address options: ?replay=NAME plays the recording NAME served beside the page at the real
+// pace; ?timedemo=NAME plays it as fast as possible and writes the figures into #figures.
+'use strict';
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('canvas');
+  const screen = $('screen');
+  const noticeBox = $('notice');
+  const noticeText = $('notice-text');
+  const noticeDetail = $('notice-detail');
+  const noticeActions = $('notice-actions');
+  const figures = $('figures');
+
+  const RECORDING_PATH = '/zept.rec';
+  const SAMPLE_RATE_HZ = 48000;
+  const KEY_CODE_BYTES = 64;  // as web_main.cpp has it
+
+  // --- What this visit asks for ------------------------------------------------------------
+  const query = new URLSearchParams(location.search);
+  const replayName = query.get('replay');
+  const timedemoName = query.get('timedemo');
+  // A recording's name: a plain file name beside the page, nothing that leaves its folder.
+  const validName = (name) => /^[A-Za-z0-9][A-Za-z0-9._-]*$/.test(name);
+
+  let zept = null;           // the program's module, once loaded
+  let running = false;       // a run is in progress
+  let recordingReady = false;
+  const errors = [];         // the program's messages on standard error during a run
+
+  function notice(text, detail = '', actions = false) {
+    noticeText.textContent = text;
+    noticeDetail.textContent = detail;
+    noticeActions.hidden = !actions;
+    noticeBox.hidden = false;
+  }
+
+  // --- Picture ---------------------------------------------------------------------------
+  // The picture at its own size, enlarged to the largest whole multiple that fits with
+  // nearest-neighbour pixels, then taken to the final size by a linear pass.
+  const picture = document.createElement('canvas');
+  const pictureContext = picture.getContext('2d');
+  const sharp = document.createElement('canvas');
+  const sharpContext = sharp.getContext('2d');
+  const context = canvas.getContext('2d', { alpha: false });
+  let imageData = null;
+  let shownSerial = -1;
+  let layoutChanged = true;
+
+  function layout() {
+    // The largest 4:3 box in the screen area, centred, in the device's own pixels.
+    const ratio = window.devicePixelRatio || 1;
+    const areaWidth = screen.clientWidth, areaHeight = screen.clientHeight;
+    let width = Math.min(areaWidth, areaHeight * 4 / 3);
+    let height = width * 3 / 4;
+    const pixelWidth = Math.max(1, Math.round(width * ratio));
+    const pixelHeight = Math.max(1, Math.round(height * ratio));
+    width = pixelWidth / ratio;
+    height = pixelHeight / ratio;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    canvas.style.left = (areaWidth - width) / 2 + 'px';
+    canvas.style.top = (areaHeight - height) / 2 + 'px';
+    if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
+      canvas.width = pixelWidth;
+      canvas.height = pixelHeight;
+    }
+    layoutChanged = true;
+  }
+  new ResizeObserver(layout).observe(screen);
+  window.addEventListener('resize', layout);
+  layout();
+
+  function draw() {
+    if (!picture.width) return;
+    const factorX = Math.max(1, Math.floor(canvas.width / picture.width));
+    const factorY = Math.max(1, Math.floor(canvas.height / picture.height));
+    const sharpWidth = picture.width * factorX, sharpHeight = picture.height * factorY;
+    if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
+      sharp.width = sharpWidth;
+      sharp.height = sharpHeight;
+    }
+    sharpContext.imageSmoothingEnabled = false;
+    sharpContext.drawImage(picture, 0, 0, sharpWidth, sharpHeight);
+    const exact = sharpWidth === canvas.width && sharpHeight === canvas.height;
+    context.imageSmoothingEnabled = !exact;
+    context.imageSmoothingQuality = 'low';  // linear
+    context.drawImage(sharp, 0, 0, canvas.width, canvas.height);
+  }
+
+  function frame() {
+    requestAnimationFrame(frame);
+    if (!zept || !running) {
+      if (layoutChanged) { layoutChanged = false; draw(); }
+      return;
+    }
+    const words = zept._zept_picture();
+    if (words) {
+      const at = words >> 2;
+      const serial = zept.HEAPU32[at];
+      const width = zept.HEAPU32[at + 1], height = zept.HEAPU32[at + 2];
+      const rgba = zept.HEAPU32[at + 3];
+      if (serial !== shownSerial && width > 0) {
+        shownSerial = serial;
+        if (picture.width !== width || picture.height !== height) {
+          picture.width = width;
+          picture.height = height;
+          imageData = pictureContext.createImageData(width, height);
+        }
+        imageData.data.set(zept.HEAPU8.subarray(rgba, rgba + width * height * 4));
+        pictureContext.putImageData(imageData, 0, 0);
+        layoutChanged = true;
+      }
+    }
+    if (layoutChanged) {
+      layoutChanged = false;
+      draw();
+    }
+  }
+  requestAnimationFrame(frame);
+
+  // --- Sound -------------------------------------------------------------------------------
+  // The program's speaker samples (48000 Hz) go to an AudioWorklet's ring, played about 20 to
+  // 50 ms behind; where the browser has no AudioWorklet, to a ScriptProcessor with the same ring.
+  const volume = $('volume');
+  const muteButton = $('mute');
+  let audioContext = null, gainNode = null, speaker = null;
+  let muted = localStorage.getItem('zept.muted') === '1';
+  volume.value = localStorage.getItem('zept.volume') ?? volume.value;
+
+  function applyVolume() {
+    muteButton.setAttribute('aria-pressed', String(muted));
+    muteButton.textContent = muted ? 'Unmute' : 'Mute';
+    if (gainNode) gainNode.gain.value = muted ? 0 : volume.value / 100;
+  }
+  muteButton.addEventListener('click', () => {
+    muted = !muted;
+    localStorage.setItem('zept.muted', muted ? '1' : '0');
+    applyVolume();
+    canvas.focus();
+  });
+  volume.addEventListener('input', () => {
+    localStorage.setItem('zept.volume', volume.value);
+    applyVolume();
+  });
+  volume.addEventListener('change', () => canvas.focus());
+  applyVolume();
+
+  // Opened within the start gesture; resolves once the speaker can take samples.
+  async function openAudio() {
+    if (audioContext) {
+      await audioContext.resume();
+      return;
+    }
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return;
+    try {
+      audioContext = new AudioContextType({ sampleRate: SAMPLE_RATE_HZ, latencyHint: 'interactive' });
+    } catch (e) {
+      audioContext = new AudioContextType({ latencyHint: 'interactive' });
+    }
+    audioContext.resume();
+    gainNode = audioContext.createGain();
+    gainNode.connect(audioContext.destination);
+    applyVolume();
+    const options = { sourceRate: SAMPLE_RATE_HZ, outputRate: audioContext.sampleRate };
+    if (audioContext.audioWorklet) {
+      try {
+        await audioContext.audioWorklet.addModule('speaker_worklet.js');
+        const node = new AudioWorkletNode(audioContext, 'zept-speaker',
+          { numberOfInputs: 0, outputChannelCount: [1], processorOptions: options });
+        node.connect(gainNode);
+        speaker = {
+          push(samples) { node.port.postMessage(samples, [samples.buffer]); },
+          reset() { node.port.postMessage('reset'); },
+        };
+        return;
+      } catch (e) {
+        console.warn('zept: no AudioWorklet, playing through a ScriptProcessor:', e);
+      }
+    }
+    const ring = new ZeptSpeakerRing(options);
+    const node = audioContext.createScriptProcessor(1024, 0, 1);
+    node.onaudioprocess = (event) => ring.fill(event.outputBuffer.getChannelData(0));
+    node.connect(gainNode);
+    speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); } };
+  }
+
+  // --- Keys --------------------------------------------------------------------------------
+  const lockFlags = (event) => (event.key === 'AltGraph' ? 1 : 0) |
+    (event.getModifierState('NumLock') ? 2 : 0) | (event.getModifierState('CapsLock') ? 4 : 0) |
+    (event.getModifierState('ScrollLock') ? 8 : 0);
+  // KeyboardEvent.key when it is one character (one code point), else 0.
+  const typedCodePoint = (key) => {
+    const codePoint = key.codePointAt(0);
+    return key.length === (codePoint > 0xFFFF ? 2 : 1) ? codePoint : 0;
+  };
+  // Keys on the page's own controls stay theirs (the volume slider's arrows, Enter on a button).
+  const onControl = (event) => event.target instanceof HTMLInputElement ||
+    (event.target instanceof HTMLButtonElement && event.target !== canvas);
+
+  function keyEvent(event) {
+    if (!running || onControl(event) || !event.code) return;
+    event.preventDefault();
+    zept.stringToUTF8(event.code, zept._zept_key_code(), KEY_CODE_BYTES);
+    zept._zept_key(event.type === 'keydown' ? 1 : 0, event.repeat ? 1 : 0,
+      event.type === 'keydown' ? typedCodePoint(event.key) : 0, lockFlags(event));
+  }
+  window.addEventListener('keydown', keyEvent);
+  window.addEventListener('keyup', keyEvent);
+  const letGo = () => { if (running) zept._zept_focus_lost(); };
+  window.addEventListener('blur', letGo);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) letGo(); });
+
+  // --- Controls ----------------------------------------------------------------------------
+  $('fullscreen').addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else screen.requestFullscreen().catch((e) => console.warn('zept: no fullscreen:', e));
+    canvas.focus();
+  });
+  // The picture of every retrace, as the beam sees it, unless whole frames are asked for: this
+  // game reads its end-of-frame key after it has erased the ball and the paddles, so the
+  // pictures of its key reads show an empty playfield.
+  const steady = $('steady');
+  steady.checked = localStorage.getItem('zept.steady') === '1';
+  steady.addEventListener('change', () => {
+    localStorage.setItem('zept.steady', steady.checked ? '1' : '0');
+    if (running) zept._zept_steady_frames(steady.checked ? 1 : 0);
+    canvas.focus();
+  });
+  const keysPanel = $('keys'), keysToggle = $('keys-toggle');
+  keysToggle.addEventListener('click', () => {
+    keysPanel.hidden = !keysPanel.hidden;
+    keysToggle.setAttribute('aria-expanded', String(!keysPanel.hidden));
+    canvas.focus();
+  });
+
+  $('save').addEventListener('click', () => {
+    if (!recordingReady) return;
+    const bytes = zept.FS.readFile(RECORDING_PATH);
+    const blob = new Blob([bytes], { type: 'text/plain' });
+    const link = document.createElement('a');
+    const two = (n) => String(n).padStart(2, '0');
+    const now = new Date();
+    link.download = `zept-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+      `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.rec`;
+    link.href = URL.createObjectURL(blob);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+  $('again').addEventListener('click', () => start());
+
+  // --- Runs --------------------------------------------------------------------------------
+  async function fetchRecording(name) {
+    if (!validName(name)) throw new Error(`"${name}" is not a recording's file name`);
+    const response = await fetch(encodeURIComponent(name));
+    if (!response.ok) throw new Error(`cannot read recording ${name}: ${response.status} ${response.statusText}`);
+    const path = '/recordings/' + name;
+    zept.FS.mkdirTree('/recordings');
+    zept.FS.writeFile(path, new Uint8Array(await response.arrayBuffer()));
+    return path;
+  }
+
+  async function start() {
+    if (running || !zept) return;
+    running = true;
+    recordingReady = false;
+    errors.length = 0;
+    figures.value = '';
+    noticeBox.hidden = true;
+    canvas.focus();
+    let args;
+    try {
+      if (timedemoName !== null) {
+        args = ['--timedemo', await fetchRecording(timedemoName)];
+      } else {
+        await openAudio();
+        args = replayName !== null ? ['--replay', await fetchRecording(replayName)]
+                                   : ['--record', RECORDING_PATH];
+      }
+    } catch (e) {
+      running = false;
+      notice('The program could not start.', String(e.message || e), true);
+      $('save').hidden = true;
+      return;
+    }
+    if (speaker) speaker.reset();
+    shownSerial = -1;
+    const status = await zept.ccall('zept_run', 'number', ['string', 'number'],
+      [args.join('\n'), steady.checked ? 1 : 0], { async: true });
+    running = false;
+    recordingReady = replayName === null && timedemoName === null && status !== 2;
+    $('save').hidden = !recordingReady;
+    notice('The program has ended.', errors.join('\n') || (status !== 0 ? `exit status ${status}` : ''), true);
+    document.body.dataset.exitStatus = String(status);
+  }
+
+  // The first click anywhere or key starts a run; that key is not passed on.
+  function gesture(event) {
+    if (running || !zept || !noticeActions.hidden) return;
+    if (event.type === 'keydown') {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+    start();
+  }
+  window.addEventListener('pointerdown', gesture);
+  window.addEventListener('keydown', gesture, { capture: true });
+
+  createZept({
+    print: (line) => {
+      if (line.startsWith('frames ')) figures.value = line;
+      console.log(line);
+    },
+    printErr: (line) => {
+      errors.push(line);
+      console.warn(line);
+    },
+  }).then((module) => {
+    zept = module;
+    zept.zeptPage = { samples: (samples) => { if (speaker) speaker.push(Float32Array.from(samples, (s) => s / 32768)); } };
+    document.body.dataset.ready = '1';
+    if (timedemoName !== null) start();
+    else notice('click or press a key to start');
+  }, (e) => notice('The program could not be loaded.', String(e)));
+})();

@@ -1,0 +1,157 @@
+#include "host/web/web_front_end.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "console/machine.h"
+#include "host/screenshot.h"
+
+namespace zept::host::web {
+namespace {
+
+using console::NS_PER_SECOND;
+
+// How far machine time may run ahead of the page's clock before the front end sleeps, and the
+// deadline it asks for in between.
+constexpr double AHEAD_MS = 1.0;
+constexpr uint64_t PACE_STEP_NS = 1'000'000;
+// However far behind machine time is, the browser gets its thread back this often, so that the
+// page draws and takes keys; a timedemo lets it in less often.
+constexpr double PACED_YIELD_MS = 8.0;
+constexpr double UNPACED_YIELD_MS = 100.0;
+constexpr uint64_t UNPACED_STEP_NS = 10'000'000;
+// Machine time more than this behind the clock (a tab in the background, a long stall) does
+// not race to catch up: the lost time is skipped, as a stall of the machine.
+constexpr double MAX_BEHIND_MS = 250.0;
+// A frame of play takes about 1/60 s, longer than a retrace: only when no frame has completed
+// for two retraces does the picture of the retrace stand for itself.
+constexpr uint64_t STEADY_HOLD_NS = 2 * NS_PER_SECOND / console::RETRACE_HZ;
+// Samples handed to the page in batches of at least this many (10 ms), and at every yield.
+constexpr size_t SAMPLE_BATCH = 480;
+
+}  // namespace
+
+// The page's side, in page/zept.js.
+EM_JS(void, zeptPageSamples, (const int16_t* samples, size_t count),
+      { Module.zeptPage.samples(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
+EM_JS(int, zeptPageClock, (), {
+  const now = new Date();
+  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
+         Math.floor(now.getMilliseconds() / 10);
+});
+
+WebFrontEnd::WebFrontEnd(const WebSettings& settings) : settings_(settings) {
+  samples_.reserve(SAMPLE_BATCH * 2);
+}
+
+// --- Time ---------------------------------------------------------------------------------
+
+void WebFrontEnd::yieldToPage(double sleepMs) {
+  if (!samples_.empty()) {
+    zeptPageSamples(samples_.data(), samples_.size());
+    samples_.clear();
+  }
+  emscripten_sleep(static_cast<unsigned>(sleepMs));
+  lastYieldMs_ = emscripten_get_now();
+}
+
+uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
+  double nowMs = emscripten_get_now();
+  if (!started_) {
+    started_ = true;
+    originNs_ = machineNs;
+    originMs_ = nowMs;
+    lastYieldMs_ = nowMs;
+  }
+  if (!settings_.paced) {
+    if (nowMs - lastYieldMs_ >= UNPACED_YIELD_MS) yieldToPage(0);
+    return machineNs + UNPACED_STEP_NS;
+  }
+  const double machineMs = double(machineNs - originNs_) / 1e6;
+  double aheadMs = machineMs - (nowMs - originMs_);
+  if (aheadMs < -MAX_BEHIND_MS) {
+    originMs_ = nowMs - machineMs;
+    aheadMs = 0;
+  }
+  if (aheadMs > AHEAD_MS) {
+    yieldToPage(aheadMs);
+  } else if (nowMs - lastYieldMs_ >= PACED_YIELD_MS) {
+    yieldToPage(0);
+  }
+  return machineNs + PACE_STEP_NS;
+}
+
+std::optional<console::TimeOfDay> WebFrontEnd::wallClock() {
+  const int hundredths = zeptPageClock();
+  console::TimeOfDay t;
+  t.hundredths = hundredths % 100;
+  t.seconds = hundredths / 100 % 60;
+  t.minutes = hundredths / 6000 % 60;
+  t.hours = hundredths / 360000;
+  return t;
+}
+
+bool WebFrontEnd::idle() {
+  yieldToPage(INPUT_IDLE_MS);
+  return true;
+}
+
+// --- Picture -------------------------------------------------------------------------------
+
+void WebFrontEnd::choose(const console::DisplayMemory& memory) {
+  chosen_ = memory;
+  chosenGeneration_ = memory.generation;
+  chosenChanged_ = true;
+}
+
+void WebFrontEnd::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
+  const bool framesSteady =
+      settings_.steadyFrames && anyComplete_ && machineNs - lastCompleteNs_ <= STEADY_HOLD_NS;
+  if (!framesSteady && memory.generation != chosenGeneration_) choose(memory);
+}
+
+void WebFrontEnd::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
+  anyComplete_ = true;
+  lastCompleteNs_ = machineNs;
+  if (settings_.steadyFrames) choose(memory);
+}
+
+const PagePicture& WebFrontEnd::picture() {
+  if (!chosenChanged_) return picture_;
+  chosenChanged_ = false;
+  renderPicture(chosen_, pixels_, picture_.width, picture_.height);
+  // 0xRRGGBBAA as a number is the bytes R, G, B, A once swapped on this little-endian machine.
+  for (uint32_t& pixel : pixels_) pixel = __builtin_bswap32(pixel);
+  picture_.rgba = reinterpret_cast<const uint8_t*>(pixels_.data());
+  ++picture_.serial;
+  return picture_;
+}
+
+// --- Keys ----------------------------------------------------------------------------------
+
+void WebFrontEnd::keyFromPage(const KeyInput& input) {
+  if (auto event = translator_.translate(input)) keys_.push_back(*event);
+}
+
+void WebFrontEnd::focusLost() {
+  for (const console::KeyEvent& event : translator_.releaseAll()) keys_.push_back(event);
+}
+
+bool WebFrontEnd::collectKeys(console::KeySink& keys) {
+  for (const console::KeyEvent& event : keys_) keys.keyEvent(event);
+  keys_.clear();
+  return true;
+}
+
+// --- Sound ---------------------------------------------------------------------------------
+
+void WebFrontEnd::playSamples(const int16_t* samples, size_t count) {
+  samples_.insert(samples_.end(), samples, samples + count);
+  if (samples_.size() >= SAMPLE_BATCH) {
+    zeptPageSamples(samples_.data(), samples_.size());
+    samples_.clear();
+  }
+}
+
+}  // namespace zept::host::web

@@ -1,0 +1,81 @@
+// The browser front end: the game in a page. The page (page/zept.js) owns the canvas, the
+// keyboard's events and Web Audio; this side keeps machine time locked to the page's clock
+// (performance.now), yielding to the browser while machine time runs ahead, chooses the
+// picture the page draws at its refresh, turns the page's key events into PC key events and
+// hands the speaker's samples on to the page's audio.
+//
+// Every call runs on the browser's one thread: keepPace and idle give the thread back to the
+// browser (through the WebAssembly build's asynchronous sleep), and only there do the page's
+// handlers run and call the entry points below.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "console/display_memory.h"
+#include "host/front_end.h"
+#include "host/web/key_mapping.h"
+
+namespace zept::host::web {
+
+struct WebSettings {
+  bool paced = true;          // false: as fast as possible (a timedemo)
+  bool sound = true;          // the page plays the speaker
+  bool steadyFrames = false;  // the pictures of complete frames, rather than every retrace's
+};
+
+// The picture for the page: RGBA bytes in the order a canvas's ImageData takes.
+struct PagePicture {
+  uint32_t serial = 0;  // changes whenever the pixels do
+  int width = 0, height = 0;
+  const uint8_t* rgba = nullptr;
+};
+
+class WebFrontEnd final : public FrontEnd {
+ public:
+  explicit WebFrontEnd(const WebSettings& settings);
+
+  // The page's entry points (between two yields).
+  void keyFromPage(const KeyInput& input);
+  void focusLost();
+  void steadyFramesFromPage(bool steady) { settings_.steadyFrames = steady; }
+  const PagePicture& picture();  // renders the latest chosen picture if it changed
+
+  uint64_t keepPace(uint64_t machineNs) override;
+  std::optional<console::TimeOfDay> wallClock() override;
+  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  bool wantsCompleteFrames() const override { return true; }
+  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  bool collectKeys(console::KeySink& keys) override;
+  bool playsSound() const override { return settings_.sound; }
+  void playSamples(const int16_t* samples, size_t count) override;
+  bool idle() override;
+
+ private:
+  void choose(const console::DisplayMemory& memory);
+  void yieldToPage(double sleepMs);
+
+  WebSettings settings_;
+  KeyTranslator translator_;
+  std::vector<console::KeyEvent> keys_;  // from the page, not yet collected
+
+  // Pace: machine time at originNs matched the page's clock at originMs.
+  bool started_ = false;
+  uint64_t originNs_ = 0;
+  double originMs_ = 0;
+  double lastYieldMs_ = 0;
+
+  // Picture: the display memory chosen for the page, and its rendering.
+  console::DisplayMemory chosen_;
+  uint64_t chosenGeneration_ = UINT64_MAX;
+  bool chosenChanged_ = false;
+  uint64_t lastCompleteNs_ = 0;
+  bool anyComplete_ = false;
+  std::vector<uint32_t> pixels_;
+  PagePicture picture_;
+
+  std::vector<int16_t> samples_;  // made since the last hand-over to the page
+};
+
+}  // namespace zept::host::web

@@ -1,0 +1,122 @@
+// zept in a page: the entry points page/zept.js calls. zept_run plays one run of the program
+// with the command line the page made from its address (a recording to play back, a timedemo,
+// or play with a recording kept for saving), on the browser front end; the others hand the
+// page's keys, focus and picture setting over between two of the run's yields.
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "host/host_core.h"
+#include "host/options.h"
+#include "host/run_plan.h"
+#include "host/web/web_front_end.h"
+
+namespace {
+
+using namespace zept::host;
+
+// The longest KeyboardEvent.code a key of the keyboard has, with room to spare.
+constexpr size_t KEY_CODE_BYTES = 64;
+
+// The run in progress, if any.
+web::WebFrontEnd* running = nullptr;
+
+// The arguments, one a line (the page's command line).
+std::vector<std::string> argumentLines(const char* text) {
+  std::vector<std::string> arguments;
+  std::string line;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\n') {
+      arguments.push_back(line);
+      line.clear();
+    } else {
+      line += *c;
+    }
+  }
+  if (!line.empty()) arguments.push_back(line);
+  return arguments;
+}
+
+}  // namespace
+
+extern "C" {
+
+// One run of the program; returns its exit status when it has ended. arguments: zept's command
+// line, one argument a line. steadyFrames: the picture of complete frames (else every retrace's).
+EMSCRIPTEN_KEEPALIVE int zept_run(const char* arguments, int steadyFrames) {
+  if (running != nullptr) return EXIT_USAGE;  // one run at a time
+  ParsedOptions parsed = parseOptions(argumentLines(arguments));
+  if (!parsed.error.empty()) {
+    std::cerr << "zept: " << parsed.error << "\n";
+    return EXIT_USAGE;
+  }
+  RunPlan plan;
+  if (std::string error; !planRun(parsed.options, plan, error)) {
+    std::cerr << error << "\n";
+    return EXIT_USAGE;
+  }
+  web::WebSettings settings;
+  settings.paced = !plan.options.timedemo();
+  settings.sound = !plan.options.timedemo();
+  settings.steadyFrames = steadyFrames != 0;
+  web::WebFrontEnd frontEnd(settings);
+  running = &frontEnd;
+  const int status = runProgram(std::move(plan), frontEnd, zept::game::startUp).status;
+  running = nullptr;
+  return status;
+}
+
+// Where the page writes a key event's KeyboardEvent.code (UTF-8, ending in a zero byte) before
+// it calls zept_key. The page's calls come between two yields of the run, and not through
+// ccall: a ccall while the run sleeps would take the place of the run's own wait for its end.
+EMSCRIPTEN_KEEPALIVE char* zept_key_code() {
+  static char code[KEY_CODE_BYTES];
+  return code;
+}
+
+// A key event of the page, its KeyboardEvent.code in zept_key_code(): press or release,
+// auto-repeat, the code point of KeyboardEvent.key when it is one character (else 0), and
+// flags: 1 the key is AltGraph, 2 NumLock, 4 CapsLock, 8 ScrollLock on after the event.
+EMSCRIPTEN_KEEPALIVE void zept_key(int pressed, int repeat, uint32_t typed, int flags) {
+  if (running == nullptr) return;
+  char* code = zept_key_code();
+  code[KEY_CODE_BYTES - 1] = '\0';
+  web::KeyInput input;
+  input.code = code;
+  input.pressed = pressed != 0;
+  input.repeat = repeat != 0;
+  input.typed = typed;
+  input.altGraph = (flags & 1) != 0;
+  input.numLock = (flags & 2) != 0;
+  input.capsLock = (flags & 4) != 0;
+  input.scrollLock = (flags & 8) != 0;
+  running->keyFromPage(input);
+}
+
+// The page lost the keyboard: every held key is let go.
+EMSCRIPTEN_KEEPALIVE void zept_focus_lost() {
+  if (running != nullptr) running->focusLost();
+}
+
+EMSCRIPTEN_KEEPALIVE void zept_steady_frames(int steady) {
+  if (running != nullptr) running->steadyFramesFromPage(steady != 0);
+}
+
+// The picture to draw: the address of four 32-bit words, its serial (changes with the pixels),
+// width, height and the address of its RGBA bytes; 0 when no run is in progress.
+EMSCRIPTEN_KEEPALIVE const uint32_t* zept_picture() {
+  static uint32_t words[4];
+  if (running == nullptr) return nullptr;
+  const web::PagePicture& picture = running->picture();
+  words[0] = picture.serial;
+  words[1] = static_cast<uint32_t>(picture.width);
+  words[2] = static_cast<uint32_t>(picture.height);
+  words[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(picture.rgba));
+  return words;
+}
+
+}  // extern "C"
