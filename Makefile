@@ -19,7 +19,7 @@ FUZZ_TARGETS ?=
 SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
-.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots web serve-web
+.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots web serve-web test-web
 
 all: build
 
@@ -123,6 +123,17 @@ web:
 serve-web: web
 	@echo "zept: serving $(BUILD_WEB)/site at http://localhost:$(WEB_PORT)/ (Ctrl+C stops it)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD_WEB)/site
+
+# The page in Debian's Chromium, driven by playwright-core (src/host/web/test/), beside the
+# native program for the recordings that go between the two.
+test-web:
+	@tools/install-deps.sh --web
+	@tools/install-deps.sh
+	@$(MAKE) --no-print-directory web
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target zept
+	@cd src/host/web && npm ci --no-audit --no-fund --loglevel=error
+	@ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(BUILD))/zept node --test src/host/web/test/page.test.mjs
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB) $(BUILD_WEB)

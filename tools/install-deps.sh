@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building zept needs; with --fonts also the console fonts
 # that `make fonts` converts into the tree's glyph tables, and with --test everything the tests
-# use (the fonts included: a test checks the glyph tables against them).
+# use (the fonts included: a test checks the glyph tables against them). --web installs what the
+# browser build and its tests need instead: emscripten, Chromium and npm for the test driver.
 # Only missing packages are installed; nothing is asked (non-interactive).
 set -euo pipefail
 
@@ -9,8 +10,14 @@ packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libchafa-d
 case "${1:-}" in
   "" | --test) ;;
   --fonts) packages+=(console-setup-linux) ;;
+  --web)
+    packages=(cmake make emscripten nodejs chromium python3)
+    # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own npm and
+    # conflict with Debian's package.
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
   *)
-    echo "usage: install-deps.sh [--fonts | --test]" >&2
+    echo "usage: install-deps.sh [--fonts | --test | --web]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,144 @@
+// The page in a real browser, played as a person plays it: a click starts the program, the
+// title page shows, Space starts play, F5 moves the paddle, F1 and "yes" resume, F2 ends it and
+// the page says so; the recording saved in the page replays natively, and native recordings
+// replay in the page to the native figures.
+import assert from 'node:assert/strict';
+import { copyFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import {
+  canvasLook, figuresWithoutWall, launch, openPage, runZept, scratchDir, serve, until,
+} from './harness.mjs';
+
+let browser, server, recordings;
+
+before(async () => {
+  recordings = await scratchDir();
+  server = await serve(recordings);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A native recording of a short game: the title page, play with the paddle moved, F2.
+async function nativeRecording(name, script) {
+  const scriptPath = join(recordings, `${name}.script`);
+  await writeFile(scriptPath, script);
+  const made = await runZept(['--headless', '--script', scriptPath, '--record', join(recordings, name)]);
+  assert.equal(made.status, 0, made.stderr);
+  const figures = await runZept(['--timedemo', join(recordings, name)]);
+  assert.equal(figures.status, 0, figures.stderr);
+  return figuresWithoutWall(figures.stdout);
+}
+
+describe('a game played in the page', () => {
+  let page, problems, saved;
+
+  before(async () => ({ page, problems } = await openPage(browser, server.url)));
+
+  it('shows the start line, and a click starts the program on its title page', async () => {
+    assert.equal(await page.textContent('#notice-text'), 'click or press a key to start');
+    await page.mouse.click(480, 360);
+    const look = await until('the title page', async () => {
+      const l = await canvasLook(page);
+      return l.red > 2000 && l.yellow === 0 && l;
+    }, 5000);
+    assert.ok(await page.isHidden('#notice'), 'the start line has gone');
+    assert.ok(look.red > 2000);
+  });
+
+  it('starts play with Space once the title tune is over', async () => {
+    await page.keyboard.press('Space');
+    await until('the playfield', async () => (await canvasLook(page)).yellow > 2000, 20000);
+  });
+
+  it('moves the paddle right with F5', async () => {
+    await page.waitForTimeout(300);
+    const before = (await canvasLook(page)).paddleX;
+    assert.ok(before !== null, 'the player paddle is on the canvas');
+    for (let i = 0; i < 8; ++i) {
+      await page.keyboard.press('F5');
+      await page.waitForTimeout(40);
+    }
+    const moved = await until('the paddle to move', async () => {
+      const x = (await canvasLook(page)).paddleX;
+      return x !== null && x > before + 0.05 && x;
+    }, 3000);
+    assert.ok(moved > before);
+  });
+
+  it('opens the play-again prompt with F1 and resumes on "yes"', async () => {
+    await page.keyboard.press('F1');
+    // The prompt's blue text on a cleared screen.
+    await until('the prompt', async () => {
+      const look = await canvasLook(page);
+      return look.yellow < 100 && look.blue > 500;
+    }, 3000);
+    await page.keyboard.type('yes');
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(1500);
+    const look = await canvasLook(page);
+    assert.ok(look.yellow > 2000, 'the playfield is back');
+    assert.ok(await page.isHidden('#notice'), 'the program goes on');
+  });
+
+  it('ends on F2 and says so', async () => {
+    await page.keyboard.press('F2');
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
+    assert.equal(await page.textContent('#notice-text'), 'The program has ended.');
+    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
+    assert.equal(await page.textContent('#notice-detail'), '');
+  });
+
+  it('saves a recording that replays natively to the same game', async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    assert.match(download.suggestedFilename(), /^zept-\d{8}-\d{6}\.rec$/);
+    saved = join(recordings, 'saved.rec');
+    await download.saveAs(saved);
+    const replay = await runZept(['--headless', '--replay', saved]);
+    assert.equal(replay.status, 0, `the native replay: ${replay.stderr}`);
+    assert.equal(replay.stderr, '');
+  });
+
+  it('had no errors on the way', () => {
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('native recordings in the page', () => {
+  it('?timedemo gives the figures of zept --timedemo', async () => {
+    const native = await nativeRecording('demo.rec',
+      '13.0 tap Space\n+1.0 press F5\n+0.5 release F5\n+1.0 press F4\n+0.3 release F4\n+5.0 tap F2\n');
+    const { page, problems } = await openPage(browser, `${server.url}?timedemo=demo.rec`);
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 30000 });
+    const line = await page.inputValue('#figures').catch(() => page.textContent('#figures'));
+    assert.deepEqual(figuresWithoutWall(line), native, `the page's line: ${line}`);
+    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('?replay plays a recording at the real pace to its recorded end', async () => {
+    await nativeRecording('short.rec', '2.0 tap F2\n');
+    const { page, problems } = await openPage(browser, `${server.url}?replay=short.rec`);
+    const started = Date.now();
+    await page.mouse.click(480, 360);
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 15000 });
+    const seconds = (Date.now() - started) / 1000;
+    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
+    assert.equal(await page.textContent('#notice-detail'), '');
+    assert.ok(seconds > 2.5, `a replay of 2.9 s of machine time took ${seconds} s`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('refuses a recording name that leaves the page\'s folder', async () => {
+    const { page } = await openPage(browser, `${server.url}?timedemo=..%2Fsecret.rec`);
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
+    assert.equal(await page.textContent('#notice-text'), 'The program could not start.');
+    assert.match(await page.textContent('#notice-detail'), /not a recording's file name/);
+    await page.close();
+  });
+});
