@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/console_system.h"
 #include "console/errors.h"
+#include "console/number_model.h"
 
 namespace zept::console {
 
@@ -52,9 +53,9 @@ Working floor(Working x) {
 }
 
 int16_t roundToInt16(Working x, Where where) {
-  Working r = roundHalfEven(x);
-  if (!(r >= -32768.0 && r <= 32767.0)) raiseError(ERROR_OVERFLOW, where);
-  return static_cast<int16_t>(r);
+  std::optional<int16_t> r = roundHalfEven<int16_t>(x);
+  if (!r) raiseError(ERROR_OVERFLOW, where);
+  return *r;
 }
 
 Comparison compareNumbers(Working a, Working b) {

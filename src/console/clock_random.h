@@ -28,15 +28,6 @@ class ClockRandom {
   RandomState random_;
 };
 
-// x rounded to the nearest whole number, halves to even, for |x| below 2^51 (and x itself
-// beyond, where every double is whole already). Adding and taking away 1.5 * 2^52 leaves the
-// rounding to the addition, which rounds to nearest, ties to even.
-inline double roundHalfEven(double x) {
-  constexpr double SHIFT = 6755399441055744.0;  // 1.5 * 2^52
-  if (!(x > -2251799813685248.0 && x < 2251799813685248.0)) return x;
-  return x >= 0 ? (x + SHIFT) - SHIFT : (x - SHIFT) + SHIFT;
-}
-
 // The clock reading for a time of day: ((h*60+m)*60+s)*100+c, divided by 100, as a single.
 float clockReading(int hours, int minutes, int seconds, int hundredths);
 

@@ -8,13 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
+#include <optional>
 
-#include "console/clock_random.h"
 #include "console/console_system.h"
 #include "console/errors.h"
+#include "console/number_model.h"
 
 namespace zept::console {
 namespace {
@@ -29,16 +27,9 @@ constexpr long kCountLimit = 1'000'000;
 
 // A coordinate rounded to the nearest whole pixel, halves to even, as a 16-bit integer.
 inline int16_t coordinate(float v, const Where& where) {
-#if defined(__SSE2__)
-  // The conversion rounds as the floating-point unit does: to nearest, ties to even. Values
-  // beyond 32 bits (and NaN) give INT32_MIN, which the range test refuses.
-  int r = _mm_cvtss_si32(_mm_set_ss(v));
-#else
-  double rounded = roundHalfEven(v);
-  int r = rounded >= -32768.0 && rounded <= 32767.0 ? static_cast<int>(rounded) : INT32_MIN;
-#endif
-  if (r < -32768 || r > 32767) raiseError(ERROR_OVERFLOW, where);
-  return static_cast<int16_t>(r);
+  std::optional<int16_t> r = roundHalfEven<int16_t>(v);
+  if (!r) raiseError(ERROR_OVERFLOW, where);
+  return *r;
 }
 
 // The midpoint outline of a circle of radius r, in eight symmetric points per step, the
@@ -110,9 +101,9 @@ void Drawing::drawCircle(float x, float y, float radius, int16_t color, const Wh
   int16_t cx = coordinate(x, where);
   int16_t cy = coordinate(y, where);
   if (std::signbit(radius) || color < -1) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
-  double rounded = roundHalfEven(radius);
-  if (!(rounded <= 32767.0)) raiseError(ERROR_OVERFLOW, where);
-  int r = static_cast<int>(rounded);
+  std::optional<int16_t> rounded = roundHalfEven<int16_t>(radius);
+  if (!rounded) raiseError(ERROR_OVERFLOW, where);
+  int r = *rounded;
 
   DisplayState& state = console_.display.state();
   state.lastPoint = {cx, cy};

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "console/errors.h"
+#include "console/number_model.h"
 
 namespace zept::console {
 namespace {
@@ -178,9 +178,9 @@ class Interpreter {
       const MusicVariables::Value& value = reference();
       const double* x = std::get_if<double>(&value);
       if (x == nullptr) fail(ERROR_TYPE_MISMATCH);
-      double rounded = std::nearbyint(*x);
-      if (!(rounded >= -32768.0 && rounded <= 32767.0)) fail(ERROR_ILLEGAL_FUNCTION_CALL);
-      n.value = static_cast<int>(rounded);
+      std::optional<int16_t> rounded = roundHalfEven<int16_t>(*x);
+      if (!rounded) fail(ERROR_ILLEGAL_FUNCTION_CALL);
+      n.value = *rounded;
       n.endedBySemicolon = true;
     } else {
       n = digits();

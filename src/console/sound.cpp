@@ -1,16 +1,18 @@
 #include "console/sound.h"
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 #include "console/console_system.h"
 #include "console/errors.h"
+#include "console/number_model.h"
 
 namespace zept::console {
 namespace {
 
-constexpr uint32_t UNITS_PER_CLOCK_TICK = 22;
-constexpr uint32_t MAX_UNITS = 65535;
+constexpr int32_t UNITS_PER_CLOCK_TICK = 22;
+constexpr int32_t MAX_UNITS = 65535;
+constexpr int32_t MAX_CLOCK_TICKS = 65535;
 constexpr int16_t LOWEST_TONE_HZ = 37;
 
 }  // namespace
@@ -71,10 +73,12 @@ void Sound::playTone(int16_t frequencyHz, float durationClockTicks, const Where&
     queue_.stop();
     return;
   }
-  // Rounding is to nearest, halves to even (the default rounding mode).
-  if (std::nearbyint(duration) > 65535.0) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
-  const double units = std::min<double>(MAX_UNITS, std::nearbyint(UNITS_PER_CLOCK_TICK * duration));
-  if (units == 0.0) return;
+  std::optional<int32_t> wholeTicks = roundHalfEven<int32_t>(duration);
+  if (!wholeTicks || *wholeTicks > MAX_CLOCK_TICKS) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
+  // At most 22 x 65535.5 units: well within the range.
+  const int32_t units =
+      std::min(MAX_UNITS, *roundHalfEven<int32_t>(UNITS_PER_CLOCK_TICK * duration));
+  if (units == 0) return;
   if (state_.mode == MusicMode::FOREGROUND) waitWhileBusy();
   if (frequencyHz != 0 && frequencyHz < LOWEST_TONE_HZ) {
     raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "console/number_model.h"
+
 namespace zept::host {
 namespace {
 
@@ -202,7 +204,7 @@ void Synth::render(int16_t* out, size_t count) {
     double shaped = envelope_ * envelope_ * (3.0 - 2.0 * envelope_);
 
     double y = filter(integrator_ * shaped * gain_) * 32767.0;
-    out[i] = static_cast<int16_t>(std::lrint(std::clamp(y, -32768.0, 32767.0)));
+    out[i] = console::roundHalfEven<int16_t>(std::clamp(y, -32768.0, 32767.0)).value_or(0);
   }
   samples_ += count;
 }
