@@ -15,12 +15,15 @@
 #include <source_location>
 #endif
 
+#include "console/number_model.h"
+
 namespace zept::console {
 
 // A routine of the game without arguments or result: a key-trap handler, a subroutine.
 using Routine = void (*)();
 
-// Working precision: sums and products are formed in it before a value is stored as a single.
+// Working precision: sums and products are formed in it before a value is stored as a single
+// (number_model.h: the rounding rules, and the checks that the build keeps to them).
 using Working = double;
 
 // Where an operation was called from; filled in by the default argument.

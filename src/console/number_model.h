@@ -1,9 +1,11 @@
 // The console's number model. The game's variables are IEEE 754 singles and its working values
 // doubles (Working, console.h); every operation rounds to nearest, ties to even, and a value
 // handed to an operation that takes an integer is rounded to the nearest whole number, halves
-// to even.
+// to even. The results are exact only while the compiler keeps to IEEE 754: the checks below
+// refuse a build that would not.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -12,6 +14,14 @@
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
+
+#if defined(__FAST_MATH__)
+#error "the console's arithmetic is exact IEEE 754 arithmetic: build it without -ffast-math"
+#endif
+
+// float and double operations are evaluated in their own type, not in a wider one (as the x87
+// unit does), so that every operation rounds once, where the game's arithmetic says it does.
+static_assert(FLT_EVAL_METHOD == 0, "float and double must be evaluated in their own type");
 
 namespace zept::console {
 
