@@ -418,7 +418,9 @@ TEST(SoundWav, TheTitleTuneThroughTheHostCore) {
   std::filesystem::remove(path);
   ASSERT_EQ(rateHz, 48000u);
   // The recording ends on a tick boundary: sample-exact in machine time.
-  uint64_t k = static_cast<uint64_t>(x.size() * 1193180.0 / (2048.0 * 48000));
+  constexpr double SAMPLES_PER_TICK =
+      double(PIT_CLOCKS_PER_SOUND_TICK) * host::SYNTH_SAMPLE_RATE_HZ / PIT_CLOCK_HZ;
+  uint64_t k = static_cast<uint64_t>(double(x.size()) / SAMPLES_PER_TICK);
   EXPECT_TRUE(host::soundTickStartSample(k) == x.size() ||
               host::soundTickStartSample(k + 1) == x.size())
       << x.size();
@@ -443,18 +445,17 @@ TEST(SoundWav, TheTitleTuneThroughTheHostCore) {
   std::vector<SoundingRun> runs = soundingRuns(x, peak / 8);
   ASSERT_EQ(runs.size(), notes.size());
 
-  const double samplesPerTick = 2048.0 * 48000 / 1193180;
   for (size_t i = 0; i < notes.size(); ++i) {
-    double onsetTicks = (runs[i].begin - runs[0].begin) / samplesPerTick;
+    double onsetTicks = (runs[i].begin - runs[0].begin) / SAMPLES_PER_TICK;
     EXPECT_NEAR(onsetTicks, notes[i].atTick, 1.0) << "note " << i;
     size_t margin = 48 * 4;
     double hz = zeroCrossingHz(x, runs[i].begin + margin, runs[i].end - margin, rateHz);
     EXPECT_NEAR(hz, notes[i].hz, 0.5) << "note " << i << " at tick " << notes[i].atTick;
   }
   // The tune: from the first note's start to the end of the last note's gap (9 ticks).
-  double tuneTicks = (runs.back().end - runs.front().begin) / samplesPerTick + 9;
+  double tuneTicks = (runs.back().end - runs.front().begin) / SAMPLES_PER_TICK + 9;
   EXPECT_NEAR(tuneTicks, 6944, 1.0);
-  EXPECT_NEAR(tuneTicks * 2048 / 1193180, 11.919, 0.002);
+  EXPECT_NEAR(tuneTicks * PIT_CLOCKS_PER_SOUND_TICK / PIT_CLOCK_HZ, 11.919, 0.002);
 }
 
 TEST(WavWriter, AFileThatCannotBeWrittenGivesItsReason) {

@@ -60,14 +60,14 @@ double peakDbfs(const Samples& out, size_t from = 0) {
 
 // The tone generator's real pitch: 1193180 / floor(1193180 / f).
 double pitHz(int hz) {
-  return 1193180.0 / (1193180 / hz);
+  return double(PIT_CLOCK_HZ) / double(PIT_CLOCK_HZ / static_cast<uint64_t>(hz));
 }
 
 TEST(SynthTiming, TickStartsAreExactForAnyRunLength) {
   EXPECT_EQ(soundTickStartSample(0), 0u);
   EXPECT_EQ(soundTickStartSample(1), 82u);
-  // 298295 ticks are exactly 512 s: 24,576,000 samples at 48000 Hz.
-  EXPECT_EQ(soundTickStartSample(298295), 24'576'000u);
+  // 1193180 ticks are exactly 2048 s: 98,304,000 samples at 48000 Hz.
+  EXPECT_EQ(soundTickStartSample(PIT_CLOCK_HZ), 98'304'000u);
   // Sixty seconds end inside tick 34956, which starts before 2,880,000 and the next after.
   EXPECT_LE(soundTickStartSample(34956), 2'880'000u);
   EXPECT_GT(soundTickStartSample(34957), 2'880'000u);
@@ -75,9 +75,9 @@ TEST(SynthTiming, TickStartsAreExactForAnyRunLength) {
   for (int i = 0; i < 1000; ++i) {
     uint64_t k = random() % (uint64_t{1} << 40);  // far beyond ten hours (21 million ticks)
     __extension__ using Wide = unsigned __int128;
-    Wide exact = Wide{k} * 2048 * 48000 / 1193180;
+    Wide exact = Wide{k} * PIT_CLOCKS_PER_SOUND_TICK * 48000 / PIT_CLOCK_HZ;
     ASSERT_EQ(soundTickStartSample(k), static_cast<uint64_t>(exact)) << k;
-    Wide exact44 = Wide{k} * 2048 * 44100 / 1193180;
+    Wide exact44 = Wide{k} * PIT_CLOCKS_PER_SOUND_TICK * 44100 / PIT_CLOCK_HZ;
     ASSERT_EQ(soundTickStartSample(k, 44100), static_cast<uint64_t>(exact44)) << k;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 
 #include "console/console.h"
 #include "console/display_memory.h"
@@ -36,9 +37,13 @@ enum class Cost : uint8_t {
 
 inline constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
 inline constexpr int RETRACE_HZ = 70;
-// The sound tick: 2048 / 1193180 s = 512e9 / 298295 ns.
-inline constexpr uint64_t SOUND_TICK_NS_NUM = 512'000'000'000;
-inline constexpr uint64_t SOUND_TICK_NS_DEN = 298'295;
+// The sound tick in nanoseconds, PIT_CLOCKS_PER_SOUND_TICK * 1e9 / PIT_CLOCK_HZ, as a reduced
+// fraction (512e9 / 298295).
+inline constexpr uint64_t SOUND_TICK_NS_NUM =
+    PIT_CLOCKS_PER_SOUND_TICK * NS_PER_SECOND /
+    std::gcd(PIT_CLOCKS_PER_SOUND_TICK * NS_PER_SECOND, PIT_CLOCK_HZ);
+inline constexpr uint64_t SOUND_TICK_NS_DEN =
+    PIT_CLOCK_HZ / std::gcd(PIT_CLOCKS_PER_SOUND_TICK * NS_PER_SECOND, PIT_CLOCK_HZ);
 
 // Machine time of sound tick k, exact (floor), without overflow for any run length.
 constexpr uint64_t soundTickTimeNs(uint64_t k) {

@@ -11,6 +11,12 @@
 
 namespace zept::console {
 
+// The PC's timer clock, which paces the sound: the sound tick comes once every 2048 of its
+// cycles (1193180/2048 Hz, about 582.6 a second), and the tone generator divides it down to the
+// tone's frequency.
+inline constexpr uint64_t PIT_CLOCK_HZ = 1'193'180;
+inline constexpr uint64_t PIT_CLOCKS_PER_SOUND_TICK = 2048;
+
 struct TimeOfDay {
   int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
 };
@@ -19,8 +25,9 @@ struct TimeOfDay {
 class SoundTicker {
  public:
   virtual ~SoundTicker() = default;
-  // One sound tick (1193180/2048 Hz). Returns the tone generator's frequency in hertz for the
-  // time up to the next tick, 0 when the speaker is silent or off. May run on another thread.
+  // One sound tick (PIT_CLOCK_HZ / PIT_CLOCKS_PER_SOUND_TICK). Returns the tone generator's
+  // frequency in hertz for the time up to the next tick, 0 when the speaker is silent or off. May
+  // run on another thread.
   virtual int soundTick() = 0;
 };
 

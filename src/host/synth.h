@@ -21,13 +21,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/machine_port.h"
 #include "host/options.h"
 
 namespace zept::host {
 
 inline constexpr int SYNTH_SAMPLE_RATE_HZ = 48000;
-inline constexpr uint64_t PIT_CLOCK_HZ = 1193180;
-inline constexpr uint64_t PIT_CLOCKS_PER_SOUND_TICK = 2048;
+using console::PIT_CLOCK_HZ;
+using console::PIT_CLOCKS_PER_SOUND_TICK;
 
 // The first sample of sound tick k at the given sample rate: floor(k * 2048 * rate / 1193180),
 // exact for any run length.
