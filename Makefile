@@ -52,7 +52,7 @@ test-sanitize: test-deps
 # The sound queue and player under ThreadSanitizer, with the player ticking on its own thread.
 test-thread: test-deps
 	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DZEPT_TESTS=ON -DZEPT_SANITIZE=thread $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target sound_queue_test sound_test
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target sound_queue_test sound_test synth_test
 	@cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -R '^Sound'
 
 bench: test-deps

@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include "host/background_synth.h"
+#include "host/wav_writer.h"
+#include "support/run_zept.h"
 
 namespace zept::host {
 namespace {
@@ -187,6 +192,36 @@ TEST(SynthSound, SmallSpeakerRollsOffTheExtremes) {
   double mid = level(1000, SMALL) - level(1000, RAW);
   EXPECT_LT(level(7902, SMALL) - level(7902, RAW), mid - 9.0);  // low-pass near 4.3 kHz
   EXPECT_LT(level(40, SMALL) - level(40, RAW), mid - 6.0);      // high-pass near 120 Hz
+}
+
+// Synthesis on a worker thread gives the samples and the hash of synthesis on the game's
+// thread, however the ticks fall into batches (ThreadSanitizer runs this too).
+TEST(SoundBackgroundSynth, SameSamplesAndHashAsOnTheGameThread) {
+  std::vector<int> plan;
+  for (int k = 0; k < 20000; ++k) plan.push_back(k % 900 < 300 ? 0 : 37 + (k / 61) * 173 % 7000);
+  for (SpeakerResponse response : {SpeakerResponse::RAW, SpeakerResponse::SMALL_SPEAKER}) {
+    Synth synth(SYNTH_SAMPLE_RATE_HZ, response);
+    Samples expected;
+    Fnv1a64 expectedHash;
+    for (int hz : plan) synth.tick(hz, expected, &expectedHash);
+
+    test::TempDir dir;
+    const std::string path = dir.file("b.wav");
+    WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path, SYNTH_SAMPLE_RATE_HZ, error)) << error;
+    uint64_t hash = 0;
+    {
+      BackgroundSynth background(response, &wav);
+      for (int hz : plan) background.tick(hz);
+      hash = background.finish();
+    }
+    ASSERT_TRUE(wav.close(error)) << error;
+    EXPECT_EQ(hash, expectedHash.value());
+    const std::string file = test::readFile(path).value_or("");
+    ASSERT_EQ(file.size(), 44 + 2 * expected.size());
+    EXPECT_EQ(std::memcmp(file.data() + 44, expected.data(), 2 * expected.size()), 0);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ using console::NS_PER_SECOND;
 
 constexpr uint64_t NS_PER_DAY = 86'400 * NS_PER_SECOND;
 constexpr uint64_t NS_PER_HUNDREDTH = NS_PER_SECOND / 100;
+// A browser page without threads makes the samples on the game's thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool BACKGROUND_SYNTHESIS = false;
+#else
+constexpr bool BACKGROUND_SYNTHESIS = true;
+#endif
 // Samples gathered before they go to the WAV file (one second).
 constexpr size_t WAV_BATCH_SAMPLES = SYNTH_SAMPLE_RATE_HZ;
 
@@ -129,8 +135,15 @@ bool HostCore::open(std::string& error) {
   }
   frontEndSound_ = frontEnd_.playsSound();
   // The samples are made whenever anything wants them: a listener, the WAV file, or the
-  // sound hash that recordings and replays check.
-  if (frontEndSound_ || wav_ || recorder_ || replayer_) speaker_.synthesize();
+  // sound hash that recordings and replays check. Where nobody listens they are made on a
+  // thread of their own, and the game's thread goes as fast as it can.
+  if (frontEndSound_ || wav_ || recorder_ || replayer_) {
+    if (!frontEndSound_ && BACKGROUND_SYNTHESIS) {
+      speaker_.synthesizeInBackground(wav_.get());
+    } else {
+      speaker_.synthesize();
+    }
+  }
   return true;
 }
 
@@ -288,6 +301,7 @@ RunEnd HostCore::finish(int consoleStatus) {
     end.summary.pictureHash = picture.value();
   }
   soundTo(end.endNs);
+  speaker_.finish();
   end.summary.soundHash = speaker_.soundHash();
 
   std::string error;

@@ -4,8 +4,8 @@
 
 namespace zept::host {
 
-MachineTimeSpeaker::MachineTimeSpeaker(SpeakerResponse response, bool synthesize)
-    : synth_(SYNTH_SAMPLE_RATE_HZ, response), synthesize_(synthesize) {}
+MachineTimeSpeaker::MachineTimeSpeaker(SpeakerResponse response)
+    : synth_(SYNTH_SAMPLE_RATE_HZ, response) {}
 
 uint64_t MachineTimeSpeaker::advance(uint64_t machineNs, std::vector<int16_t>& out) {
   if (!ticker_) return console::soundTickTimeNs(console::soundTicksUpTo(machineNs));
@@ -13,17 +13,21 @@ uint64_t MachineTimeSpeaker::advance(uint64_t machineNs, std::vector<int16_t>& o
     const int frequencyHz = ticker_->soundTick();
     ++nextTick_;
     if (observer_) observer_(frequencyHz);
-    if (!synthesize_) continue;
-    const size_t first = out.size();
-    synth_.tick(frequencyHz, out);
-    for (size_t i = first; i < out.size(); ++i) {
-      const auto sample = static_cast<uint16_t>(out[i]);
-      const unsigned char bytes[2] = {static_cast<unsigned char>(sample & 0xFF),
-                                      static_cast<unsigned char>(sample >> 8)};
-      hash_.add(bytes, 2);
+    if (background_) {
+      background_->tick(frequencyHz);
+    } else if (synthesize_) {
+      synth_.tick(frequencyHz, out, &hash_);
     }
   }
   return console::soundTickTimeNs(nextTick_);
+}
+
+void MachineTimeSpeaker::synthesizeInBackground(WavWriter* wav) {
+  background_ = std::make_unique<BackgroundSynth>(synth_.response(), wav);
+}
+
+void MachineTimeSpeaker::finish() {
+  if (background_) hash_ = Fnv1a64(background_->finish());
 }
 
 }  // namespace zept::host

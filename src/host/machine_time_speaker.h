@@ -7,22 +7,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "console/machine_port.h"
+#include "host/background_synth.h"
+#include "host/fnv1a.h"
 #include "host/options.h"
-#include "host/recording.h"
 #include "host/synth.h"
 
 namespace zept::host {
 
 class MachineTimeSpeaker {
  public:
-  explicit MachineTimeSpeaker(SpeakerResponse response, bool synthesize = false);
+  explicit MachineTimeSpeaker(SpeakerResponse response);
 
-  // From now on samples are synthesised (and hashed); before the first tick only.
+  // From now on samples are synthesised (and hashed), and advance() hands them over; before
+  // the first tick only.
   void synthesize() { synthesize_ = true; }
-  bool synthesizing() const { return synthesize_; }
+  // From now on samples are synthesised on a thread of their own, into the WAV file (when
+  // given) and the hash only: advance() hands none over. Before the first tick only.
+  void synthesizeInBackground(WavWriter* wav);
 
   void attach(console::SoundTicker& ticker) { ticker_ = &ticker; }
   void detach() { ticker_ = nullptr; }
@@ -34,16 +39,19 @@ class MachineTimeSpeaker {
   // machineNs: the host's next deadline for sound.
   uint64_t advance(uint64_t machineNs, std::vector<int16_t>& out);
 
+  // Every sample made is made and written (in the background, the worker is done).
+  void finish();
+  // FNV-1a 64 of every sample so far; after finish() when synthesising in the background.
   uint64_t soundHash() const { return hash_.value(); }
-  uint64_t samples() const { return synth_.samples(); }
 
  private:
   Synth synth_;
-  bool synthesize_;
+  bool synthesize_ = false;
   console::SoundTicker* ticker_ = nullptr;
   std::function<void(int)> observer_;
   uint64_t nextTick_ = 0;  // index of the next sound tick to run
   Fnv1a64 hash_;
+  std::unique_ptr<BackgroundSynth> background_;
 };
 
 }  // namespace zept::host

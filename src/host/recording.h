@@ -33,6 +33,7 @@
 
 #include "console/key_event.h"
 #include "console/machine_port.h"
+#include "host/fnv1a.h"
 #include "host/options.h"
 
 namespace zept::host {
@@ -85,22 +86,6 @@ RecordingParse loadRecording(const std::string& path);
 // The lines of a recording, each with its '\n'.
 std::string formatRecordingHeader(const RecordingHeader& header);
 std::string formatRecordedEvent(const RecordedEvent& event);
-
-// The hash of the recordings' summaries, FNV-1a 64, fed piece by piece.
-class Fnv1a64 {
- public:
-  void add(const void* data, size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
-    }
-  }
-  void add(std::string_view text) { add(text.data(), text.size()); }
-  uint64_t value() const { return hash_; }
-
- private:
-  uint64_t hash_ = 0xcbf29ce484222325ULL;
-};
 
 // A hash as the recordings write it: 16 lower-case hex digits.
 std::string formatHash(uint64_t hash);

@@ -89,21 +89,21 @@ Synth::Synth(int sampleRateHz, SpeakerResponse response)
   const double rate = sampleRateHz_;
   envelopeStep_ = 1.0 / std::max(1.0, FADE_SECONDS * rate);
   gain_ = response_ == SpeakerResponse::RAW ? RAW_GAIN : SMALL_SPEAKER_GAIN;
-  double dcB0 = 0.0;
-  highPassCoefficients(DC_CUTOFF_HZ, rate, dcB0, dcCoef_);
-  dcGain_ = dcB0;
-  highPassCoefficients(SPEAKER_HIGH_PASS_HZ, rate, hpGain_, hpCoef_);
+  OutputStage& o = stage_;
+  o.smallSpeaker = response_ != SpeakerResponse::RAW;
+  highPassCoefficients(DC_CUTOFF_HZ, rate, o.dcGain, o.dcCoef);
+  highPassCoefficients(SPEAKER_HIGH_PASS_HZ, rate, o.hpGain, o.hpCoef);
   // Second-order Butterworth low-pass.
   double cutoff = std::min(SPEAKER_LOW_PASS_HZ, 0.45 * rate);
   double w0 = 2.0 * std::numbers::pi * cutoff / rate;
   double alpha = std::sin(w0) / (2.0 * std::numbers::sqrt2 / 2.0);
   double cosW0 = std::cos(w0);
   double a0 = 1.0 + alpha;
-  lpB0_ = (1.0 - cosW0) / 2.0 / a0;
-  lpB1_ = (1.0 - cosW0) / a0;
-  lpB2_ = lpB0_;
-  lpA1_ = -2.0 * cosW0 / a0;
-  lpA2_ = (1.0 - alpha) / a0;
+  o.lpB0 = (1.0 - cosW0) / 2.0 / a0;
+  o.lpB1 = (1.0 - cosW0) / a0;
+  o.lpB2 = o.lpB0;
+  o.lpA1 = -2.0 * cosW0 / a0;
+  o.lpA2 = (1.0 - alpha) / a0;
 }
 
 void Synth::setFrequency(int frequencyHz) {
@@ -154,23 +154,50 @@ void Synth::addStep(double fraction, double delta) {
   }
 }
 
-double Synth::filter(double x) {
-  double y = dcGain_ * (x - dcX_) - dcCoef_ * dcY_;
-  dcX_ = x;
-  dcY_ = flushTiny(y);
-  if (response_ == SpeakerResponse::RAW) return y;
-  double h = hpGain_ * (y - hpX_) - hpCoef_ * hpY_;
-  hpX_ = y;
-  hpY_ = flushTiny(h);
-  double l = lpB0_ * h + lpB1_ * lpX1_ + lpB2_ * lpX2_ - lpA1_ * lpY1_ - lpA2_ * lpY2_;
-  lpX2_ = lpX1_;
-  lpX1_ = h;
-  lpY2_ = lpY1_;
-  lpY1_ = flushTiny(l);
+// Inlined into the render loop, which runs it for every sample.
+[[gnu::always_inline]] inline double Synth::OutputStage::filter(double x) {
+  double y = dcGain * (x - dcX) - dcCoef * dcY;
+  dcX = x;
+  dcY = flushTiny(y);
+  if (!smallSpeaker) return y;
+  double h = hpGain * (y - hpX) - hpCoef * hpY;
+  hpX = y;
+  hpY = flushTiny(h);
+  double l = lpB0 * h + lpB1 * lpX1 + lpB2 * lpX2 - lpA1 * lpY1 - lpA2 * lpY2;
+  lpX2 = lpX1;
+  lpX1 = h;
+  lpY2 = lpY1;
+  lpY1 = flushTiny(l);
   return l;
 }
 
-void Synth::render(int16_t* out, size_t count) {
+bool Synth::OutputStage::atRest() const {
+  return dcX == 0.0 && dcY == 0.0 && hpX == 0.0 && hpY == 0.0 && lpX1 == 0.0 && lpX2 == 0.0 &&
+         lpY1 == 0.0 && lpY2 == 0.0;
+}
+
+bool Synth::quiet() const {
+  // No tone, no fade under way or to come, the last step's kernel passed in full (so the ring
+  // is all zeros) and every filter at rest: each sample is exactly 0, and stays so.
+  return !oscillating_ && pendingCount_ == 0 && envelope_ == 0.0 && envelopeTarget_ == 0.0 &&
+         samplesSinceEdge_ == KERNEL_TAPS && stage_.atRest();
+}
+
+void Synth::render(int16_t* out, size_t count, Fnv1a64* hash) {
+  if (quiet()) {
+    // What the loop below would do, at once: the ring moves on, every sample is 0.
+    std::fill(out, out + count, int16_t{0});
+    if (hash) hash->addZeros(2 * count);
+    ringPos_ = (ringPos_ + count) & (RING_SIZE - 1);
+    samples_ += count;
+    return;
+  }
+  // The hash's chain of multiplications runs beside the filters' in the same loop, where the
+  // processor overlaps the two. Both, and the integrator, are locals for the loop, out of
+  // memory's way.
+  Fnv1a64 hashed = hash ? *hash : Fnv1a64{};
+  OutputStage stage = stage_;
+  double integrator = integrator_;
   for (size_t i = 0; i < count; ++i) {
     if (oscillating_) {
       while (unitsToEdge_ < unitsPerSample_) {
@@ -182,11 +209,11 @@ void Synth::render(int16_t* out, size_t count) {
       }
       unitsToEdge_ -= unitsPerSample_;
     }
-    integrator_ += ring_[ringPos_];
+    integrator += ring_[ringPos_];
     ring_[ringPos_] = 0.0;
     ringPos_ = (ringPos_ + 1) & (RING_SIZE - 1);
     if (samplesSinceEdge_ < KERNEL_TAPS && ++samplesSinceEdge_ == KERNEL_TAPS) {
-      integrator_ = level_;  // the last step has passed in full: drop rounding residue
+      integrator = level_;  // the last step has passed in full: drop rounding residue
     }
 
     // The fade follows the tone generator with the same latency as the steps.
@@ -203,13 +230,17 @@ void Synth::render(int16_t* out, size_t count) {
     }
     double shaped = envelope_ * envelope_ * (3.0 - 2.0 * envelope_);
 
-    double y = filter(integrator_ * shaped * gain_) * 32767.0;
+    double y = stage.filter(integrator * shaped * gain_) * 32767.0;
     out[i] = console::roundHalfEven<int16_t>(std::clamp(y, -32768.0, 32767.0)).value_or(0);
+    if (hash) hashed.addSample(out[i]);
   }
+  if (hash) *hash = hashed;
+  stage_ = stage;
+  integrator_ = integrator;
   samples_ += count;
 }
 
-void Synth::tick(int frequencyHz, std::vector<int16_t>& out) {
+void Synth::tick(int frequencyHz, std::vector<int16_t>& out, Fnv1a64* hash) {
   setFrequency(frequencyHz);
   ++ticks_;
   uint64_t end = soundTickStartSample(ticks_, static_cast<uint64_t>(sampleRateHz_));
@@ -217,7 +248,7 @@ void Synth::tick(int frequencyHz, std::vector<int16_t>& out) {
   size_t count = static_cast<size_t>(end - samples_);
   size_t at = out.size();
   out.resize(at + count);
-  render(out.data() + at, count);
+  render(out.data() + at, count, hash);
 }
 
 }  // namespace zept::host

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/machine_port.h"
+#include "host/fnv1a.h"
 #include "host/options.h"
 
 namespace zept::host {
@@ -44,14 +45,19 @@ class Synth {
                  SpeakerResponse response = SpeakerResponse::SMALL_SPEAKER);
 
   int sampleRateHz() const { return sampleRateHz_; }
+  SpeakerResponse response() const { return response_; }
 
-  // The samples of the next sound tick, sounding frequencyHz (0: silent), appended to out.
-  void tick(int frequencyHz, std::vector<int16_t>& out);
+  // The samples of the next sound tick, sounding frequencyHz (0: silent), appended to out and,
+  // when a hash is given, added to it (as 16-bit little-endian samples) as they are made.
+  void tick(int frequencyHz, std::vector<int16_t>& out, Fnv1a64* hash = nullptr);
 
   // Its building blocks: set the tone generator's frequency (0 or below 19 Hz: silent),
   // and render count samples at it without regard to tick boundaries.
   void setFrequency(int frequencyHz);
-  void render(int16_t* out, size_t count);
+  void render(int16_t* out, size_t count, Fnv1a64* hash = nullptr);
+
+  // Silent and at rest: every sample from now on is 0 until the next tone.
+  bool quiet() const;
 
   // Sound ticks started so far and samples rendered so far.
   uint64_t ticks() const { return ticks_; }
@@ -65,7 +71,6 @@ class Synth {
   static constexpr size_t RING_SIZE = 64;  // power of two, at least KERNEL_TAPS
 
   void addStep(double fraction, double delta);
-  double filter(double x);
 
   int sampleRateHz_;
   SpeakerResponse response_;
@@ -104,13 +109,20 @@ class Synth {
   double envelopeStep_;
 
   // Output stage: DC blocker, then the small speaker (one-pole high-pass, biquad low-pass).
+  // A value of its own, so that the render loop runs it on a local copy, in registers.
+  struct OutputStage {
+    bool smallSpeaker = true;
+    double dcGain = 0, dcCoef = 0;
+    double dcX = 0.0, dcY = 0.0;
+    double hpGain = 0, hpCoef = 0;
+    double hpX = 0.0, hpY = 0.0;
+    double lpB0 = 0, lpB1 = 0, lpB2 = 0, lpA1 = 0, lpA2 = 0;
+    double lpX1 = 0.0, lpX2 = 0.0, lpY1 = 0.0, lpY2 = 0.0;
+    double filter(double x);
+    bool atRest() const;
+  };
   double gain_;
-  double dcGain_, dcCoef_;
-  double dcX_ = 0.0, dcY_ = 0.0;
-  double hpGain_, hpCoef_;
-  double hpX_ = 0.0, hpY_ = 0.0;
-  double lpB0_, lpB1_, lpB2_, lpA1_, lpA2_;
-  double lpX1_ = 0.0, lpX2_ = 0.0, lpY1_ = 0.0, lpY2_ = 0.0;
+  OutputStage stage_;
 };
 
 }  // namespace zept::host
