@@ -4,7 +4,8 @@
 #   to the same game and the same sound, sample for sample;
 # - the window killed from outside (its X connection cut) ends the run within a second with
 #   exit status 1 and a clear message, and the WAV file and the recording are complete (the
-#   recording replays headless).
+#   recording replays headless);
+# - a script from a pipe is read once, and its actions and shots happen in the window.
 #
 # Usage: window_end_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb or xdotool is missing.
 set -euo pipefail
@@ -71,6 +72,31 @@ else
   fail "the cut run's files:"
   ls -l cut.wav cut.rec
   cat replay.err
+fi
+
+# --- A script from a pipe ----------------------------------------------------------------------
+printf '0.5 shot piped.txt\n1.0 tap F2\n' >script.txt
+"$zept" --mute --script /dev/stdin <script.txt 2>stderr &
+pid=$!
+remember "$pid"
+waitForExit "$pid" 20
+# The stream behind /dev/stdin here is a file; a pipe gives the same: one read, at start.
+if [[ "$status" == 0 ]] && grep -q '^\* \* \* \*' piped.txt; then
+  pass "a script from standard input is read once and played in the window"
+else
+  fail "the script from standard input: status $status"
+  cat stderr
+fi
+rm -f piped.txt
+cat script.txt | "$zept" --mute --script /dev/stdin 2>stderr &
+pid=$!
+remember "$pid"
+waitForExit "$pid" 20
+if [[ "$status" == 0 ]] && grep -q '^\* \* \* \*' piped.txt; then
+  pass "a script from a pipe is read once and played in the window"
+else
+  fail "the script from a pipe: status $status"
+  cat stderr
 fi
 
 echo "$passes passed, $failures failed"
