@@ -15,6 +15,19 @@ inline constexpr size_t MAX_INPUT_FILE_BYTES = size_t{16} << 20;  // 16 MiB
 // (what: "script", "recording"), or "PATH: the WHAT is larger than 16 MiB"; "" on success.
 std::string readInputFile(const std::string& path, std::string_view what, std::string& contents);
 
+// Reads the file and parses it with parse(contents, path); a file that cannot be read gives a
+// Parsed whose error says why. Parsed: a parse result with an `error` string.
+template <typename Parsed, typename Parse>
+Parsed loadInputFile(const std::string& path, std::string_view what, Parse parse) {
+  std::string contents;
+  if (std::string error = readInputFile(path, what, contents); !error.empty()) {
+    Parsed parsed;
+    parsed.error = std::move(error);
+    return parsed;
+  }
+  return parse(contents, path);
+}
+
 // A piece of outside input as an error message may show it: in single quotes, control bytes
 // and bytes above 126 as \xHH (\n, \t and \r as such), cut after maxCharacters
 // with "..." when longer, so that a message stays one short, safe line.

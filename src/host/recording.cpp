@@ -321,13 +321,7 @@ RecordingParse parseRecording(std::string_view text, std::string_view fileName) 
 }
 
 RecordingParse loadRecording(const std::string& path) {
-  std::string contents;
-  if (std::string error = readInputFile(path, "recording", contents); !error.empty()) {
-    RecordingParse parsed;
-    parsed.error = std::move(error);
-    return parsed;
-  }
-  return parseRecording(contents, path);
+  return loadInputFile<RecordingParse>(path, "recording", parseRecording);
 }
 
 std::string formatRecordingHeader(const RecordingHeader& header) {

@@ -115,30 +115,31 @@ bool Replayer::pump(uint64_t machineNs, console::KeySink& keys) {
   return true;
 }
 
-std::optional<console::TimeOfDay> Replayer::clock(uint64_t machineNs) {
-  if (!comparing()) return std::nullopt;
-  if (overdue(machineNs, "it read the clock")) return std::nullopt;
+const RecordedEvent* Replayer::answer(uint64_t machineNs, RecordedEvent::Kind kind,
+                                      std::string_view what, std::string_view noMore) {
+  if (!comparing()) return nullptr;
+  if (overdue(machineNs, "it " + std::string(what))) return nullptr;
   const RecordedEvent* event = nextOther();
-  if (event && event->kind == Kind::CLOCK && event->machineNs == machineNs) {
+  if (event && event->kind == kind && event->machineNs == machineNs) {
     ++nextOther_;
-    return event->clock;
+    return event;
   }
-  fail(machineNs, "it read the clock where the recording has " +
-                      (event ? describe(*event) : std::string("no more readings")));
-  return std::nullopt;
+  fail(machineNs, "it " + std::string(what) + " where the recording has " +
+                      (event ? describe(*event) : std::string(noMore)));
+  return nullptr;
+}
+
+std::optional<console::TimeOfDay> Replayer::clock(uint64_t machineNs) {
+  const RecordedEvent* event = answer(machineNs, Kind::CLOCK, "read the clock", "no more readings");
+  if (!event) return std::nullopt;
+  return event->clock;
 }
 
 std::optional<int> Replayer::inputByte(uint64_t machineNs) {
-  if (!comparing()) return std::nullopt;
-  if (overdue(machineNs, "it read a byte of input")) return std::nullopt;
-  const RecordedEvent* event = nextOther();
-  if (event && event->kind == Kind::INPUT && event->machineNs == machineNs) {
-    ++nextOther_;
-    return event->inputByte;
-  }
-  fail(machineNs, "it read a byte of input where the recording has " +
-                      (event ? describe(*event) : std::string("no more input")));
-  return std::nullopt;
+  const RecordedEvent* event =
+      answer(machineNs, Kind::INPUT, "read a byte of input", "no more input");
+  if (!event) return std::nullopt;
+  return event->inputByte;
 }
 
 bool Replayer::finish(const RunSummary& summary, uint64_t machineNs, std::string& error) {

@@ -56,6 +56,10 @@ class Replayer {
   void fail(uint64_t machineNs, const std::string& what);
   static std::string describe(const RecordedEvent& event);
   const RecordedEvent* nextOther() const;
+  // The next clock reading or input byte when it is of this kind and at this time, else the
+  // failure (what the run did: "read the clock"; noMore: when the recording has none left).
+  const RecordedEvent* answer(uint64_t machineNs, RecordedEvent::Kind kind, std::string_view what,
+                              std::string_view noMore);
 
   Recording recording_;
   TimedKeys keys_;                              // the recorded key events

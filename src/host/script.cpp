@@ -225,13 +225,7 @@ ScriptParse parseScript(std::string_view text, std::string_view fileName) {
 }
 
 ScriptParse loadScript(const std::string& path) {
-  std::string contents;
-  if (std::string error = readInputFile(path, "script", contents); !error.empty()) {
-    ScriptParse parsed;
-    parsed.error = std::move(error);
-    return parsed;
-  }
-  return parseScript(contents, path);
+  return loadInputFile<ScriptParse>(path, "script", parseScript);
 }
 
 std::vector<TimedKey> scriptKeyEvents(const Script& script) {

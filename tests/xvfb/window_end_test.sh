@@ -75,29 +75,28 @@ else
 fi
 
 # --- A script from a pipe ----------------------------------------------------------------------
+# playsPiped HOW: zept reads its script from standard input, given as HOW; the title page's
+# shot and the F2 must happen in the window.
 printf '0.5 shot piped.txt\n1.0 tap F2\n' >script.txt
-"$zept" --mute --script /dev/stdin <script.txt 2>stderr &
-pid=$!
-remember "$pid"
-waitForExit "$pid" 20
-# The stream behind /dev/stdin here is a file; a pipe gives the same: one read, at start.
-if [[ "$status" == 0 ]] && grep -q '^\* \* \* \*' piped.txt; then
-  pass "a script from standard input is read once and played in the window"
-else
-  fail "the script from standard input: status $status"
-  cat stderr
-fi
-rm -f piped.txt
-cat script.txt | "$zept" --mute --script /dev/stdin 2>stderr &
-pid=$!
-remember "$pid"
-waitForExit "$pid" 20
-if [[ "$status" == 0 ]] && grep -q '^\* \* \* \*' piped.txt; then
-  pass "a script from a pipe is read once and played in the window"
-else
-  fail "the script from a pipe: status $status"
-  cat stderr
-fi
+playsPiped() {
+  rm -f piped.txt
+  if [[ "$1" == pipe ]]; then
+    cat script.txt | "$zept" --mute --script /dev/stdin 2>stderr &
+  else
+    "$zept" --mute --script /dev/stdin <script.txt 2>stderr &
+  fi
+  pid=$!
+  remember "$pid"
+  waitForExit "$pid" 20
+  if [[ "$status" == 0 ]] && grep -q '^\* \* \* \*' piped.txt; then
+    pass "a script from standard input as a $1 is read once and played in the window"
+  else
+    fail "the script from standard input as a $1: status $status"
+    cat stderr
+  fi
+}
+playsPiped file
+playsPiped pipe
 
 echo "$passes passed, $failures failed"
 ((failures == 0))
