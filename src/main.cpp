@@ -1,5 +1,5 @@
 // zept: parses the command line, reads the script and the recording once, picks the front end
-// (a window, or --headless and --timedemo) and runs the game on the host core.
+// (a window, --terminal, or --headless and --timedemo) and runs the game on the host core.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "host/options.h"
 #include "host/run_plan.h"
 #include "host/sdl/window.h"
+#include "host/terminal/terminal_front_end.h"
 
 namespace {
 
@@ -66,13 +67,23 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<FrontEnd> frontEnd;
+  std::string error;
   if (plan.options.headless()) {
     frontEnd = std::make_unique<Headless>();
+  } else if (plan.options.mode == RunMode::TERMINAL) {
+    frontEnd = openTerminal(plan.options, error);
+    if (!frontEnd) {
+      std::cerr << "zept: " << error << " (zept --headless runs without a terminal)\n";
+      return EXIT_FAILED;
+    }
   } else {
-    std::string error;
     frontEnd = openWindow(plan.options, error);
     if (!frontEnd) {
-      std::cerr << "zept: " << error << " (zept --headless runs without a display)\n";
+      // Started from a terminal, the game can be played right there.
+      std::cerr << "zept: " << error
+                << (isatty(STDIN_FILENO) ? " (zept --terminal plays in this terminal; zept "
+                                           "--headless runs without a display)\n"
+                                         : " (zept --headless runs without a display)\n");
       return EXIT_FAILED;
     }
   }

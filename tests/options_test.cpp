@@ -67,6 +67,14 @@ TEST(Options, EveryOptionInBothSpellings) {
   EXPECT_TRUE(window.options.fullscreen && window.options.mute);
   EXPECT_EQ(window.options.scale, 3);
   EXPECT_EQ(window.options.clock->hours, 1) << "the window's clock can be set too";
+  ParsedOptions terminal = parseOptions({"--terminal", "--mute", "--clock=1:00:00", "--record",
+                                         "r.rec", "--wav", "w.wav", "--script", "s"});
+  ASSERT_EQ(terminal.error, "");
+  EXPECT_EQ(terminal.options.mode, RunMode::TERMINAL);
+  EXPECT_FALSE(terminal.options.headless());
+  EXPECT_TRUE(terminal.options.mute);
+  EXPECT_EQ(terminal.options.maxMachineNs, MAX_RUN_NS) << "a person's game has no limit";
+  EXPECT_EQ(parseOptions({"--terminal", "--replay", "r"}).error, "");
 }
 
 TEST(Options, ShortenedNamesAndRepeatedSettings) {
@@ -142,6 +150,12 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--timedemo", "r", "--fullscreen"}, "--fullscreen does nothing with --timedemo"},
       {{"--timedemo", "r", "--scale=2"}, "--scale does nothing with --timedemo"},
       {{"--headless", "--mute"}, "--mute does nothing with --headless"},
+      {{"--terminal", "--fullscreen"},
+       "--fullscreen does nothing with --terminal: it works only in the window"},
+      {{"--terminal", "--scale", "2"}, "--scale does nothing with --terminal"},
+      {{"--headless", "--terminal"}, "--terminal cannot be used with --headless or --timedemo"},
+      {{"--terminal", "--timedemo", "r"},
+       "--terminal cannot be used with --headless or --timedemo"},
       {{"--speed", "5\x1b[31m"}, "--speed: '5\\x1B[31m'"},
       {{"--clock", "24:00:00"}, "--clock: '24:00:00'"},
       {{"--clock", "12:60:00"}, "--clock: '12:60:00'"},

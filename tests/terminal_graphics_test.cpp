@@ -73,6 +73,43 @@ TEST(TerminalGraphics, SymbolsInTheTerminalsColours) {
   }
 }
 
+TEST(TerminalGraphics, OnlyTheCellsWhosePixelsChangedAreWorkedOutAgain) {
+  console::DisplayMemory memory = borderedField();
+  memory.palette[15] = console::Rgb6{63, 63, 63};
+  const CellArea area = pictureArea(120, 45, CellPixels{}, false);
+  GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE);
+  CellGrid grid(120, 45);
+  display.drawSymbols(memory, area, grid);
+  EXPECT_EQ(display.cellsWorkedOut(), 120 * 45);
+  display.drawSymbols(memory, area, grid);
+  EXPECT_EQ(display.cellsWorkedOut(), 0);
+  // A ball of 4x4 pixels moves: a few cells are worked out, and they come out as a picture
+  // worked out whole would have them.
+  auto ball = [&memory](int step, uint8_t colour) {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        memory.pixels[size_t((100 + step * 3 + y) * console::GRAPHICS_WIDTH + 150 + step * 5 + x)] =
+            colour;
+      }
+    }
+  };
+  for (int step = 0; step < 6; ++step) {
+    if (step > 0) ball(step - 1, 0);
+    ball(step, 15);
+    display.drawSymbols(memory, area, grid);
+    EXPECT_GT(display.cellsWorkedOut(), 0);
+    EXPECT_LE(display.cellsWorkedOut(), 12);
+    GraphicsDisplay whole(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE);
+    CellGrid wholeGrid(120, 45);
+    whole.drawSymbols(memory, area, wholeGrid);
+    EXPECT_TRUE(grid.cells == wholeGrid.cells) << step;
+  }
+  // A new palette: everything again.
+  memory.palette[14] = console::Rgb6{63, 0, 0};
+  display.drawSymbols(memory, area, grid);
+  EXPECT_EQ(display.cellsWorkedOut(), 120 * 45);
+}
+
 TEST(TerminalGraphics, SixelsAndKittyImages) {
   const console::DisplayMemory memory = borderedField();
   const CellArea area{2, 1, 80, 30};

@@ -193,7 +193,7 @@ TEST(TerminalKeyboard, EachPressIsReleasedALittleLaterOrAtTheNextKey) {
   keyboard.key(TerminalKey{"A"}, 100 * MS, events);
   keyboard.key(TerminalKey{"Ctrl+c"}, 110 * MS, events);
   EXPECT_EQ(describe(events),
-            "+2A s01 c00 +1E s01 c41 -1E s01 c00 -2A s00 c00 +1D s04 c00 +2E s04 c63");
+            "+2A s01 c00 +1E s01 c41 -1E s01 c00 -2A s00 c00 +1D s04 c00 +2E s04 c03");
   events.clear();
   keyboard.releaseAll(events);
   EXPECT_EQ(describe(events), "-2E s04 c00 -1D s00 c00");
@@ -207,6 +207,26 @@ TEST(TerminalKeyboard, EachPressIsReleasedALittleLaterOrAtTheNextKey) {
   events.clear();
   keyboard.key(TerminalKey{"Shift+Tabby"}, 220 * MS, events);
   EXPECT_EQ(describe(events), "");
+}
+
+TEST(TerminalKeyboard, ThePcKeyboardsCharacters) {
+  struct Case {
+    const char* name;
+    uint8_t character;
+  };
+  const Case cases[] = {{"Enter", 13},  {"Ctrl+Enter", 10}, {"Esc", 27},    {"Backspace", 8},
+                        {"Tab", 9},     {"Shift+Tab", 0},   {"Ctrl+c", 3},  {"Ctrl+C", 3},
+                        {"Ctrl+[", 27}, {"Alt+x", 0},       {"Space", ' '}, {"y", 'y'},
+                        {"?", '?'},     {"F1", 0},          {"Up", 0},      {"Ctrl+1", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalKeyboard keyboard;
+    std::vector<console::KeyEvent> events;
+    keyboard.key(TerminalKey{c.name}, 0, events);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().character, c.character);
+    EXPECT_FALSE(events.back().release);
+  }
 }
 
 TEST(TerminalKeyboard, KittyKeysKeepTheirOwnReleases) {

@@ -25,20 +25,32 @@ constexpr OptionSpec OPTIONS[] = {
      "processor allows; keys come from the script; the program ends after *--max-seconds* of "
      "machine time, through its normal end.",
      ""},
+    {"terminal", 0, "", OptionKind::FLAG, IN_TERMINAL,
+     "play in this terminal, no window system needed (over\n"
+     "SSH as well): text as characters, graphics as\n"
+     "symbols or pixels",
+     "Plays in the terminal zept was started from, with no window system, over SSH as well "
+     "(see *PLAYING IN A TERMINAL*). The text display shows as the terminal's own characters in "
+     "its colours, the graphics display as coloured symbols, or as pixels where the terminal has "
+     "sixels or the kitty graphics protocol. The terminal needs at least 80\\(mu25 cells. The "
+     "sound plays through the audio device where there is one. The terminal is left as it was "
+     "found, however the program ends.",
+     ""},
     {"script", 0, "FILE", OptionKind::INPUT_FILE, IN_ALL_MODES,
      "timed key presses and screenshots (see zept(6))",
      "Timed key presses and screenshots (see *SCRIPTS* and *SCREENSHOTS*), in the window as "
      "well as headless. The whole script is read once and checked before the program starts; "
      "it may be at most 16 MiB.",
      "FILE"},
-    {"clock", 0, "HH:MM:SS[.cc]", OptionKind::SETTING, IN_WINDOW | IN_HEADLESS,
+    {"clock", 0, "HH:MM:SS[.cc]", OptionKind::SETTING, IN_PERSON_MODES | IN_HEADLESS,
      "time of day at start, running on with machine time\n"
-     "(headless default 12:00:00.00; the window: the\n"
-     "system's clock)",
+     "(headless default 12:00:00.00; the window and the\n"
+     "terminal: the system's clock)",
      "The time of day at start, from which the clock runs on with machine time. Headless the "
-     "default is 12:00:00.00; in a window the default is the system's clock. Hours are 0 to 23 "
-     "with one or two digits, minutes and seconds two digits each, the hundredths one or two "
-     "digits. A replay takes every clock reading from its recording, so it refuses *--clock*.",
+     "default is 12:00:00.00; in a window or a terminal the default is the system's clock. "
+     "Hours are 0 to 23 with one or two digits, minutes and seconds two digits each, the "
+     "hundredths one or two digits. A replay takes every clock reading from its recording, so "
+     "it refuses *--clock*.",
      ""},
     {"speed", 0, "PERCENT", OptionKind::SETTING, IN_ALL_MODES,
      "pace of the emulated machine, 10 to 1000 (default 100)",
@@ -47,10 +59,10 @@ constexpr OptionSpec OPTIONS[] = {
      ""},
     {"max-seconds", 0, "N", OptionKind::SETTING, IN_ALL_MODES,
      "seconds of machine time before the program ends\n"
-     "(headless default 600; the window: no limit)",
+     "(headless default 600; window, terminal: no limit)",
      "Seconds of machine time after which the program ends, through its normal end: digits with "
-     "an optional decimal point, above 0. Headless the default is 600; a window and a replay "
-     "have no limit unless this asks for one.",
+     "an optional decimal point, above 0. Headless the default is 600; a window, a terminal and "
+     "a replay have no limit unless this asks for one.",
      ""},
     {"wav", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
      "write everything the speaker plays (16-bit mono,\n"
@@ -81,7 +93,7 @@ constexpr OptionSpec OPTIONS[] = {
      "picture pixel (crisp, but rows and columns of uneven width where the size is not a whole "
      "multiple). *linear*: plain linear scaling (soft).",
      "sharp|nearest|linear"},
-    {"mute", 0, "", OptionKind::FLAG, IN_WINDOW, "no sound from the audio device",
+    {"mute", 0, "", OptionKind::FLAG, IN_PERSON_MODES, "no sound from the audio device",
      "No sound from the audio device; the music keeps its time in silence.", ""},
     {"printer", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
      "where printer echo (Ctrl+PrtSc) writes (default:\n"
@@ -96,7 +108,7 @@ constexpr OptionSpec OPTIONS[] = {
      "(*raw*), for the audio device and for *--wav* alike. A replay uses its recording's; "
      "*--speaker* may only repeat it.",
      "filtered|raw"},
-    {"record", 0, "FILE", OptionKind::OUTPUT_FILE, IN_WINDOW | IN_HEADLESS,
+    {"record", 0, "FILE", OptionKind::OUTPUT_FILE, IN_PERSON_MODES | IN_HEADLESS,
      "write a recording of the run: every key event, clock\n"
      "reading and byte of redirected input, at its\n"
      "machine time",
@@ -105,7 +117,7 @@ constexpr OptionSpec OPTIONS[] = {
      "time it came, so that *--replay* can play the run again. Cannot be combined with "
      "*--replay* or *--timedemo*.",
      "FILE"},
-    {"replay", 0, "FILE", OptionKind::INPUT_FILE, IN_WINDOW | IN_HEADLESS,
+    {"replay", 0, "FILE", OptionKind::INPUT_FILE, IN_PERSON_MODES | IN_HEADLESS,
      "play a recording back to the identical game (live\n"
      "keys are ignored; closing the window ends it)",
      "Plays a recording back, in the window or headless, to the identical game: the same "
@@ -163,6 +175,8 @@ std::string_view modeName(RunMode mode) {
   switch (mode) {
     case RunMode::WINDOW:
       return "in the window";
+    case RunMode::TERMINAL:
+      return "with --terminal";
     case RunMode::HEADLESS:
       return "with --headless";
     case RunMode::TIMEDEMO:
@@ -175,6 +189,8 @@ uint8_t modeBit(RunMode mode) {
   switch (mode) {
     case RunMode::WINDOW:
       return IN_WINDOW;
+    case RunMode::TERMINAL:
+      return IN_TERMINAL;
     case RunMode::HEADLESS:
       return IN_HEADLESS;
     case RunMode::TIMEDEMO:
@@ -187,6 +203,7 @@ uint8_t modeBit(RunMode mode) {
 std::string whereItWorks(uint8_t modes) {
   std::vector<std::string> places;
   if (modes & IN_WINDOW) places.push_back("in the window");
+  if (modes & IN_TERMINAL) places.push_back("with --terminal");
   if (modes & IN_HEADLESS) places.push_back("with --headless");
   if (modes & IN_TIMEDEMO) places.push_back("with --timedemo");
   std::string text;
@@ -203,6 +220,8 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v) {
   const std::string shown = quoted(v);
   if (name == "headless") {
     if (o.mode == RunMode::WINDOW) o.mode = RunMode::HEADLESS;
+  } else if (name == "terminal") {
+    if (o.mode == RunMode::WINDOW) o.mode = RunMode::TERMINAL;
   } else if (name == "script") {
     o.scriptPath = v;
   } else if (name == "clock") {
@@ -421,9 +440,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     if (spec.kind == OptionKind::ACTION) return parsed;
   }
 
-  bool replay = false;
+  bool replay = false, terminal = false, headless = false;
   for (const Given& g : given) {
     if (g.spec->name == "replay") replay = true;
+    if (g.spec->name == "terminal") terminal = true;
+    if (g.spec->name == "headless" || g.spec->name == "timedemo") headless = true;
+  }
+  if (terminal && headless) {
+    parsed.error = "--terminal cannot be used with --headless or --timedemo";
+    return parsed;
   }
   if (replay && o.timedemo()) {
     parsed.error = "--replay and --timedemo cannot be used together";

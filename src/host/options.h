@@ -23,7 +23,7 @@ namespace zept::host {
 enum class SpeakerResponse { SMALL_SPEAKER, RAW };
 
 // Where a run plays: the mode its options choose.
-enum class RunMode : uint8_t { WINDOW, HEADLESS, TIMEDEMO };
+enum class RunMode : uint8_t { WINDOW, TERMINAL, HEADLESS, TIMEDEMO };
 
 inline constexpr int MIN_SPEED_PERCENT = 10;
 inline constexpr int MAX_SPEED_PERCENT = 1000;
@@ -36,7 +36,7 @@ inline constexpr uint64_t HEADLESS_DEFAULT_RUN_NS = 600'000'000'000ull;
 inline constexpr console::TimeOfDay HEADLESS_DEFAULT_CLOCK{12, 0, 0, 0};
 
 struct Options {
-  RunMode mode = RunMode::WINDOW;           // --headless, --timedemo
+  RunMode mode = RunMode::WINDOW;           // --terminal, --headless, --timedemo
   std::string scriptPath;                   // --script FILE
   std::optional<console::TimeOfDay> clock;  // --clock HH:MM:SS[.cc]
   int speedPercent = 100;                   // --speed PERCENT, 10..1000
@@ -56,7 +56,7 @@ struct Options {
   bool help = false;     // --help, -h
   bool version = false;  // --version
 
-  bool headless() const { return mode != RunMode::WINDOW; }
+  bool headless() const { return mode == RunMode::HEADLESS || mode == RunMode::TIMEDEMO; }
   bool timedemo() const { return mode == RunMode::TIMEDEMO; }
 };
 
@@ -65,7 +65,9 @@ enum ModeSet : uint8_t {
   IN_WINDOW = 1 << 0,
   IN_HEADLESS = 1 << 1,
   IN_TIMEDEMO = 1 << 2,
-  IN_ALL_MODES = IN_WINDOW | IN_HEADLESS | IN_TIMEDEMO,
+  IN_TERMINAL = 1 << 3,
+  IN_PERSON_MODES = IN_WINDOW | IN_TERMINAL,  // where a person plays, on the wall clock
+  IN_ALL_MODES = IN_WINDOW | IN_TERMINAL | IN_HEADLESS | IN_TIMEDEMO,
 };
 
 enum class OptionKind : uint8_t {

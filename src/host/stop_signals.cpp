@@ -12,11 +12,14 @@ struct sigaction g_previous[std::size(STOP_SIGNALS)];
 
 void onSignal(int number) {
   if (g_signal != 0) {
-    // Asked again: the user means it.
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    sigemptyset(&plain.sa_mask);
-    sigaction(number, &plain, nullptr);
+    // Asked again: the user means it. The handler from before ends the process (a front end's
+    // that restores its terminal first), or the default does.
+    for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+      if (STOP_SIGNALS[i] != number) continue;
+      struct sigaction previous = g_previous[i];
+      if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+      sigaction(number, &previous, nullptr);
+    }
     raise(number);
     return;
   }
@@ -31,11 +34,13 @@ StopSignals::StopSignals() {
   action.sa_handler = &onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: sleeps and waits come back early
-  for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) sigaction(STOP_SIGNALS[i], &action, &g_previous[i]);
+  for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i)
+    sigaction(STOP_SIGNALS[i], &action, &g_previous[i]);
 }
 
 StopSignals::~StopSignals() {
-  for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) sigaction(STOP_SIGNALS[i], &g_previous[i], nullptr);
+  for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i)
+    sigaction(STOP_SIGNALS[i], &g_previous[i], nullptr);
 }
 
 bool StopSignals::raised() {

@@ -2,7 +2,8 @@
 // lives, they set a flag that the host core reads at its next pump, and the console then runs
 // its end sequence, so that every output file is complete. A sleep or wait that a signal
 // interrupts returns early. A second signal, once the first has been seen, ends the process
-// the default way.
+// the default way, through the handler that was there before (the terminal front end's, which
+// gives the terminal back first) where there was one.
 #pragma once
 
 namespace zept::host {

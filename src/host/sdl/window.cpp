@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #endif
 
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -21,12 +20,10 @@
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/quiet_stderr.h"
-#include "host/stop_signals.h"
+#include "host/wall_clock.h"
 
 namespace zept::host {
 namespace {
-
-using console::NS_PER_SECOND;
 
 constexpr const char* WINDOW_TITLE = "zept";
 
@@ -44,12 +41,6 @@ void noteDisplayLost(Display*, void*) {
   g_displayLost = true;
 }
 #endif
-
-uint64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * NS_PER_SECOND + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 class Window final : public FrontEnd {
  public:
@@ -171,28 +162,12 @@ std::string Window::failure() const {
 }
 
 std::optional<console::TimeOfDay> Window::wallClock() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  console::TimeOfDay t;
-  t.hours = local.tm_hour;
-  t.minutes = local.tm_min;
-  t.seconds = local.tm_sec < 60 ? local.tm_sec : 59;  // a leap second
-  t.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
-  return t;
+  return localTimeOfDay();
 }
 
 uint64_t Window::keepPace(uint64_t machineNs) {
-  const uint64_t wakeNs = pacer_.sleepUntil(machineNs, monotonicNs());
-  if (wakeNs != 0) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(wakeNs / NS_PER_SECOND);
-    ts.tv_nsec = static_cast<long>(wakeNs % NS_PER_SECOND);
-    // A signal cuts the sleep short; the next pump then ends the program.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR &&
-           !StopSignals::raised()) {
-    }
+  if (const uint64_t wakeNs = pacer_.sleepUntil(machineNs, monotonicNs()); wakeNs != 0) {
+    sleepUntilMonotonicNs(wakeNs);
   }
   return sdl::Pacer::nextDeadline(machineNs);
 }

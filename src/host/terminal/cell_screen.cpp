@@ -105,6 +105,50 @@ int nearestPaletteIndex(uint8_t red, uint8_t green, uint8_t blue) {
   return greyDistance < cubeDistance ? 232 + step : cube;
 }
 
+int nearestAnsiIndex(uint8_t red, uint8_t green, uint8_t blue) {
+  static constexpr std::array<std::array<int, 3>, 16> kAnsi = {{
+      {0, 0, 0},
+      {170, 0, 0},
+      {0, 170, 0},
+      {170, 85, 0},
+      {0, 0, 170},
+      {170, 0, 170},
+      {0, 170, 170},
+      {170, 170, 170},
+      {85, 85, 85},
+      {255, 85, 85},
+      {85, 255, 85},
+      {255, 255, 85},
+      {85, 85, 255},
+      {255, 85, 255},
+      {85, 255, 255},
+      {255, 255, 255},
+  }};
+  int best = 0;
+  for (int i = 1; i < 16; ++i) {
+    const auto& c = kAnsi[size_t(i)];
+    const auto& b = kAnsi[size_t(best)];
+    if (distance(red, green, blue, c[0], c[1], c[2]) <
+        distance(red, green, blue, b[0], b[1], b[2])) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+Colour colourOf(uint8_t red, uint8_t green, uint8_t blue, ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::TRUE_COLOUR:
+      return Colour::rgb(red, green, blue);
+    case ColourDepth::PALETTE_256:
+      return Colour::index(nearestPaletteIndex(red, green, blue));
+    case ColourDepth::ANSI_16:
+    case ColourDepth::ANSI_8:
+      break;
+  }
+  return Colour::index(nearestAnsiIndex(red, green, blue));
+}
+
 CellScreen::Pen CellScreen::penFor(const Cell& cell) const {
   Pen pen{cell.foreground, cell.background, false};
   if (depth_ == ColourDepth::ANSI_8) {

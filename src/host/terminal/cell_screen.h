@@ -35,6 +35,13 @@ struct Colour {
 // to an RGB colour.
 int nearestPaletteIndex(uint8_t red, uint8_t green, uint8_t blue);
 
+// The index of the 16 ANSI colours (as a PC shows its 16: 0 black, 1 red (170, 0, 0), ...,
+// 11 yellow (255, 255, 85), ...) nearest to an RGB colour.
+int nearestAnsiIndex(uint8_t red, uint8_t green, uint8_t blue);
+
+// An RGB colour as a terminal of the depth is told it: itself, or the nearest of its palette.
+Colour colourOf(uint8_t red, uint8_t green, uint8_t blue, ColourDepth depth);
+
 // The ANSI colour index (0 black, 1 red, ..., 4 blue, ...; 8..15 bright) of a PC colour index
 // (0 black, 1 blue, ..., 4 red, ...; 8..15 bright): bits 0 and 2 change places.
 constexpr int ansiOfPcColour(int pc) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/screenshot.h"
 
@@ -13,35 +14,16 @@ namespace {
 constexpr int PICTURE_ASPECT_WIDTH = 4, PICTURE_ASPECT_HEIGHT = 3;
 // The pixel size taken for a cell when the terminal does not tell it.
 constexpr CellPixels ASSUMED_CELL{10, 20};
-// How much searching chafa does for the best symbol of a cell (0..1): little, to stay light.
-constexpr float SYMBOL_WORK_FACTOR = 0.1f;
+// How much searching chafa does for the best symbol of a cell (0..1).
+constexpr float SYMBOL_WORK_FACTOR = 0.5f;
+// chafa works a cell out from this many pixels across and down.
+constexpr int CHAFA_CELL_PIXELS = 8;
+constexpr uint32_t FULL_BLOCK = 0x2588;
+// Symbol canvases of so many sizes are kept at most.
+constexpr size_t MAX_SYMBOL_CANVASES = 64;
 // The kitty protocol's data comes in chunks of at most this many base64 bytes.
 constexpr size_t KITTY_CHUNK = 4096;
 constexpr const char* KITTY_IMAGE_ID = "7001";
-
-ChafaCanvasMode canvasMode(ColourDepth depth) {
-  switch (depth) {
-    case ColourDepth::TRUE_COLOUR:
-      return CHAFA_CANVAS_MODE_TRUECOLOR;
-    case ColourDepth::PALETTE_256:
-      return CHAFA_CANVAS_MODE_INDEXED_240;  // the cube and greys, not the themed 16
-    case ColourDepth::ANSI_16:
-      return CHAFA_CANVAS_MODE_INDEXED_16;
-    case ColourDepth::ANSI_8:
-      break;
-  }
-  return CHAFA_CANVAS_MODE_INDEXED_8;
-}
-
-Colour cellColour(int raw, ColourDepth depth) {
-  if (raw < 0) return Colour{};
-  if (depth == ColourDepth::TRUE_COLOUR) {
-    const auto value = static_cast<uint32_t>(raw);
-    return Colour::rgb(value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF);
-  }
-  if (raw >= 256) return Colour{};  // chafa's transparent, foreground or background
-  return Colour::index(raw);
-}
 
 void appendBase64(std::string& out, const uint8_t* data, size_t size) {
   static constexpr char kDigits[] =
@@ -110,11 +92,13 @@ void graphicsRgba(const console::DisplayMemory& memory, std::vector<uint8_t>& rg
 
 GraphicsDisplay::GraphicsDisplay(ColourDepth depth, PixelProtocol protocol)
     : depth_(depth), protocol_(protocol) {
-  symbols_ = chafa_symbol_map_new();
+  // A frame's few changed cells are too little work to hand to other threads.
+  if (protocol_ == PixelProtocol::NONE) chafa_set_n_threads(1);
+  symbolMap_ = chafa_symbol_map_new();
   chafa_symbol_map_add_by_tags(
-      symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                             CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
-                                             CHAFA_SYMBOL_TAG_SEXTANT));
+      symbolMap_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                               CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
+                                               CHAFA_SYMBOL_TAG_SEXTANT));
   if (protocol_ == PixelProtocol::SIXEL) {
     // The sequences that start and end sixel data, whatever the environment says of the
     // terminal: the terminal answered that it has sixels.
@@ -123,13 +107,15 @@ GraphicsDisplay::GraphicsDisplay(ColourDepth depth, PixelProtocol protocol)
 }
 
 GraphicsDisplay::~GraphicsDisplay() {
+  for (auto& [size, canvas] : symbolCanvases_) chafa_canvas_unref(canvas);
+  if (symbolConfig_) chafa_canvas_config_unref(symbolConfig_);
   if (canvas_) chafa_canvas_unref(canvas_);
   if (config_) chafa_canvas_config_unref(config_);
   if (termInfo_) chafa_term_info_unref(termInfo_);
-  chafa_symbol_map_unref(symbols_);
+  chafa_symbol_map_unref(symbolMap_);
 }
 
-void GraphicsDisplay::prepareCanvas(CellArea area, CellPixels cell) {
+void GraphicsDisplay::prepareSixelCanvas(CellArea area, CellPixels cell) {
   if (canvas_ && area.columns == canvasArea_.columns && area.rows == canvasArea_.rows &&
       cell.width == canvasCell_.width && cell.height == canvasCell_.height) {
     return;
@@ -138,38 +124,193 @@ void GraphicsDisplay::prepareCanvas(CellArea area, CellPixels cell) {
   if (config_) chafa_canvas_config_unref(config_);
   config_ = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config_, area.columns, area.rows);
-  chafa_canvas_config_set_canvas_mode(config_, canvasMode(depth_));
+  chafa_canvas_config_set_canvas_mode(config_, CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config_, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config_, FALSE);
-  if (protocol_ == PixelProtocol::SIXEL) {
-    chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SIXELS);
-    chafa_canvas_config_set_cell_geometry(config_, cell.width, cell.height);
-  } else {
-    chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_symbol_map(config_, symbols_);
-    chafa_canvas_config_set_work_factor(config_, SYMBOL_WORK_FACTOR);
-  }
+  chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_cell_geometry(config_, cell.width, cell.height);
   canvas_ = chafa_canvas_new(config_);
   canvasArea_ = area;
   canvasCell_ = cell;
 }
 
+ChafaCanvas* GraphicsDisplay::symbolCanvas(int columns, int rows) {
+  const auto size = std::make_pair(columns, rows);
+  if (auto found = symbolCanvases_.find(size); found != symbolCanvases_.end()) {
+    return found->second;
+  }
+  if (symbolCanvases_.size() >= MAX_SYMBOL_CANVASES) {
+    for (auto& [key, canvas] : symbolCanvases_) chafa_canvas_unref(canvas);
+    symbolCanvases_.clear();
+  }
+  if (!symbolConfig_) {
+    symbolConfig_ = chafa_canvas_config_new();
+    // 24-bit, whatever the terminal shows: the colours are snapped and converted afterwards.
+    chafa_canvas_config_set_canvas_mode(symbolConfig_, CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_dither_mode(symbolConfig_, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(symbolConfig_, FALSE);
+    chafa_canvas_config_set_pixel_mode(symbolConfig_, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_symbol_map(symbolConfig_, symbolMap_);
+    chafa_canvas_config_set_work_factor(symbolConfig_, SYMBOL_WORK_FACTOR);
+  }
+  chafa_canvas_config_set_geometry(symbolConfig_, columns, rows);
+  ChafaCanvas* canvas = chafa_canvas_new(symbolConfig_);
+  symbolCanvases_[size] = canvas;
+  return canvas;
+}
+
+int GraphicsDisplay::nearestPresent(uint32_t rgb, const std::vector<uint8_t>& present,
+                                    int except) const {
+  const int red = int(rgb >> 16 & 0xFF), green = int(rgb >> 8 & 0xFF), blue = int(rgb & 0xFF);
+  int best = -1, bestDistance = 0;
+  for (uint8_t index : present) {
+    if (index == except) continue;
+    const std::array<uint8_t, 4>& colour = symbolPalette_[index];
+    const int distance = (colour[0] - red) * (colour[0] - red) +
+                         (colour[1] - green) * (colour[1] - green) +
+                         (colour[2] - blue) * (colour[2] - blue);
+    if (best < 0 || distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+Colour GraphicsDisplay::paletteColour(int index, uint32_t rgb) const {
+  if (index < 0) {
+    return colourOf(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), depth_);
+  }
+  const std::array<uint8_t, 4>& colour = symbolPalette_[size_t(index)];
+  return colourOf(colour[0], colour[1], colour[2], depth_);
+}
+
+void GraphicsDisplay::workOut(int column, int row, int columns, int rows) {
+  const int width = columns * CHAFA_CELL_PIXELS, height = rows * CHAFA_CELL_PIXELS;
+  scaled_.resize(size_t(width) * size_t(height) * 4);
+  uint8_t* out = scaled_.data();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* source =
+        symbolPixels_.data() +
+        size_t(sourceY_[size_t(row * CHAFA_CELL_PIXELS + y)]) * console::GRAPHICS_WIDTH;
+    const int* across = sourceX_.data() + column * CHAFA_CELL_PIXELS;
+    for (int x = 0; x < width; ++x, out += 4) {
+      std::memcpy(out, symbolPalette_[source[across[x]]].data(), 4);
+    }
+  }
+  ChafaCanvas* canvas = symbolCanvas(columns, rows);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, scaled_.data(), width,
+                               height, width * 4);
+  std::vector<uint8_t> present;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      // The palette entries among the cell's pixels: its colours are snapped to them, so that
+      // a thin line keeps its colour rather than chafa's blend of it with the ground.
+      present.clear();
+      for (int py = 0; py < CHAFA_CELL_PIXELS; ++py) {
+        const uint8_t* source =
+            symbolPixels_.data() +
+            size_t(sourceY_[size_t((row + y) * CHAFA_CELL_PIXELS + py)]) * console::GRAPHICS_WIDTH;
+        for (int px = 0; px < CHAFA_CELL_PIXELS; ++px) {
+          const uint8_t index = source[sourceX_[size_t((column + x) * CHAFA_CELL_PIXELS + px)]];
+          if (std::find(present.begin(), present.end(), index) == present.end()) {
+            present.push_back(index);
+          }
+        }
+      }
+      gint foreground = 0, background = 0;
+      chafa_canvas_get_raw_colors_at(canvas, x, y, &foreground, &background);
+      Cell& cell = symbolCells_.at(column + x, row + y);
+      cell.codePoint = chafa_canvas_get_char_at(canvas, x, y);
+      if (cell.codePoint == 0) cell.codePoint = ' ';
+      const int backgroundIndex = nearestPresent(uint32_t(background), present, -1);
+      int foregroundIndex = nearestPresent(uint32_t(foreground), present, -1);
+      // Two colours in the cell and a symbol with two parts: the parts in two of them, so that
+      // a line thinner than the symbol's part still shows.
+      if (foregroundIndex == backgroundIndex && present.size() > 1 && cell.codePoint != ' ' &&
+          cell.codePoint != FULL_BLOCK) {
+        foregroundIndex = nearestPresent(uint32_t(foreground), present, backgroundIndex);
+      }
+      cell.foreground = paletteColour(foregroundIndex, uint32_t(foreground));
+      cell.background = paletteColour(backgroundIndex, uint32_t(background));
+      // The colour a cell does not show is made the one it shows: no colour change is sent
+      // for it, and a cell worked out alone comes out as one worked out with the rest.
+      if (cell.codePoint == ' ') cell.foreground = cell.background;
+      if (cell.codePoint == FULL_BLOCK) cell.background = cell.foreground;
+    }
+  }
+  cellsWorkedOut_ += columns * rows;
+}
+
 void GraphicsDisplay::drawSymbols(const console::DisplayMemory& memory, CellArea area,
                                   CellGrid& grid) {
-  prepareCanvas(area, CellPixels{});
-  graphicsRgba(memory, rgba_);
-  chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
-                               console::GRAPHICS_WIDTH, console::GRAPHICS_HEIGHT,
-                               console::GRAPHICS_WIDTH * 4);
+  cellsWorkedOut_ = 0;
+  std::array<std::array<uint8_t, 4>, 256> palette;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {levelTo8Bit(memory.palette[i].red), levelTo8Bit(memory.palette[i].green),
+                  levelTo8Bit(memory.palette[i].blue), 255};
+  }
+  const bool anew = !haveSymbols_ || !(area == symbolsArea_) || palette != symbolPalette_;
+  // The rows and columns of the picture that changed since the cells were worked out.
+  int firstChangedY = console::GRAPHICS_HEIGHT, lastChangedY = -1;
+  std::array<int, console::GRAPHICS_HEIGHT> firstChangedX{}, lastChangedX{};
+  if (!anew) {
+    for (int y = 0; y < console::GRAPHICS_HEIGHT; ++y) {
+      const size_t start = size_t(y) * console::GRAPHICS_WIDTH;
+      firstChangedX[size_t(y)] = console::GRAPHICS_WIDTH;
+      lastChangedX[size_t(y)] = -1;
+      if (std::memcmp(&memory.pixels[start], &symbolPixels_[start], console::GRAPHICS_WIDTH) == 0) {
+        continue;
+      }
+      int x = 0;
+      while (memory.pixels[start + size_t(x)] == symbolPixels_[start + size_t(x)]) ++x;
+      int last = console::GRAPHICS_WIDTH - 1;
+      while (memory.pixels[start + size_t(last)] == symbolPixels_[start + size_t(last)]) --last;
+      firstChangedX[size_t(y)] = x;
+      lastChangedX[size_t(y)] = last;
+      firstChangedY = std::min(firstChangedY, y);
+      lastChangedY = y;
+    }
+  }
+  symbolPixels_ = memory.pixels;
+  symbolPalette_ = palette;
+  if (anew) {
+    symbolsArea_ = area;
+    symbolCells_ = CellGrid(area.columns, area.rows);
+    sourceX_.resize(size_t(area.columns) * CHAFA_CELL_PIXELS);
+    sourceY_.resize(size_t(area.rows) * CHAFA_CELL_PIXELS);
+    for (size_t x = 0; x < sourceX_.size(); ++x) {
+      sourceX_[x] = static_cast<int>(x * console::GRAPHICS_WIDTH / sourceX_.size());
+    }
+    for (size_t y = 0; y < sourceY_.size(); ++y) {
+      sourceY_[y] = static_cast<int>(y * console::GRAPHICS_HEIGHT / sourceY_.size());
+    }
+    workOut(0, 0, area.columns, area.rows);
+    haveSymbols_ = true;
+  } else if (lastChangedY >= 0) {
+    // Each row of cells: the span of its cells whose pixels changed.
+    for (int row = 0; row < area.rows; ++row) {
+      int firstX = console::GRAPHICS_WIDTH, lastX = -1;
+      const int top = sourceY_[size_t(row * CHAFA_CELL_PIXELS)];
+      const int bottom = sourceY_[size_t((row + 1) * CHAFA_CELL_PIXELS - 1)];
+      if (bottom < firstChangedY || top > lastChangedY) continue;
+      for (int y = top; y <= bottom; ++y) {
+        firstX = std::min(firstX, firstChangedX[size_t(y)]);
+        lastX = std::max(lastX, lastChangedX[size_t(y)]);
+      }
+      if (lastX < 0) continue;
+      int first = 0;
+      while (sourceX_[size_t((first + 1) * CHAFA_CELL_PIXELS - 1)] < firstX) ++first;
+      int last = first;
+      while (last + 1 < area.columns && sourceX_[size_t((last + 1) * CHAFA_CELL_PIXELS)] <= lastX) {
+        ++last;
+      }
+      workOut(first, row, last - first + 1, 1);
+    }
+  }
   for (int row = 0; row < area.rows; ++row) {
     for (int column = 0; column < area.columns; ++column) {
-      gint foreground = -1, background = -1;
-      chafa_canvas_get_raw_colors_at(canvas_, column, row, &foreground, &background);
-      Cell& cell = grid.at(area.column + column, area.row + row);
-      cell.codePoint = chafa_canvas_get_char_at(canvas_, column, row);
-      cell.foreground = cellColour(foreground, depth_);
-      cell.background = cellColour(background, depth_);
-      if (cell.codePoint == 0) cell.codePoint = ' ';
+      grid.at(area.column + column, area.row + row) = symbolCells_.at(column, row);
     }
   }
 }
@@ -181,7 +322,7 @@ void GraphicsDisplay::drawPixels(const console::DisplayMemory& memory, CellArea 
     drawKitty(memory, area, out);
     return;
   }
-  prepareCanvas(area, cell);
+  prepareSixelCanvas(area, cell);
   graphicsRgba(memory, rgba_);
   chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
                                console::GRAPHICS_WIDTH, console::GRAPHICS_HEIGHT,

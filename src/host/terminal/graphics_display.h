@@ -2,10 +2,18 @@
 // symbols in cells (half blocks, quadrants and sextants) that CellScreen then sends as
 // differences, or as pixels in the sixel or the kitty graphics protocol. The picture keeps
 // the display's 4:3 in the terminal, as large as it fits and centred.
+//
+// For symbols the picture is first scaled to chafa's own 8x8 pixels a cell by taking the
+// nearest pixel, so that thin lines keep their colours and each cell depends on its own pixels
+// only: then only the cells whose pixels changed since the last picture are worked out again
+// (a frame of play changes a few dozen of them), which keeps the processor nearly idle.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/display_memory.h"
@@ -51,6 +59,8 @@ class GraphicsDisplay {
 
   // Symbols: draws the picture into the area of grid.
   void drawSymbols(const console::DisplayMemory& memory, CellArea area, CellGrid& grid);
+  // How many cells the last drawSymbols worked out anew.
+  int cellsWorkedOut() const { return cellsWorkedOut_; }
 
   // Pixels: appends what draws the picture over the area (cells of the given size).
   void drawPixels(const console::DisplayMemory& memory, CellArea area, CellPixels cell,
@@ -61,18 +71,39 @@ class GraphicsDisplay {
   void erasePixels(std::string& out) const;
 
  private:
-  void prepareCanvas(CellArea area, CellPixels cell);
+  void prepareSixelCanvas(CellArea area, CellPixels cell);
   void drawKitty(const console::DisplayMemory& memory, CellArea area, std::string& out);
+  // A symbols canvas of the size, made once.
+  ChafaCanvas* symbolCanvas(int columns, int rows);
+  // The palette entry among the present ones (but `except`) nearest to rgb (0xRRGGBB); -1 for
+  // none.
+  int nearestPresent(uint32_t rgb, const std::vector<uint8_t>& present, int except) const;
+  // A palette entry's colour in the terminal's colour depth; rgb's where index is -1.
+  Colour paletteColour(int index, uint32_t rgb) const;
+  // Works out the cells [column, column + columns) x [row, row + rows) of symbolCells_.
+  void workOut(int column, int row, int columns, int rows);
 
   ColourDepth depth_;
   PixelProtocol protocol_;
-  ChafaSymbolMap* symbols_ = nullptr;
+  ChafaSymbolMap* symbolMap_ = nullptr;
   ChafaTermInfo* termInfo_ = nullptr;
   ChafaCanvasConfig* config_ = nullptr;
   ChafaCanvas* canvas_ = nullptr;
   CellArea canvasArea_;
   CellPixels canvasCell_;
   std::vector<uint8_t> rgba_;
+  // Symbols: the cells as last worked out, from which pixels and palette, and the source
+  // pixel of each of chafa's pixels across and down.
+  std::map<std::pair<int, int>, ChafaCanvas*> symbolCanvases_;
+  ChafaCanvasConfig* symbolConfig_ = nullptr;
+  CellGrid symbolCells_;
+  CellArea symbolsArea_;
+  bool haveSymbols_ = false;
+  std::array<uint8_t, console::GRAPHICS_WIDTH * console::GRAPHICS_HEIGHT> symbolPixels_{};
+  std::array<std::array<uint8_t, 4>, 256> symbolPalette_{};
+  std::vector<int> sourceX_, sourceY_;
+  std::vector<uint8_t> scaled_;
+  int cellsWorkedOut_ = 0;
   std::vector<uint8_t> packed_;  // kitty: RGB rows, compressed
 };
 

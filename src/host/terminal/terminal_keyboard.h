@@ -2,7 +2,8 @@
 // keyboard that scripts drive (host/virtual_keyboard.h). A terminal reports presses only: each
 // press is followed by its release HOLD_NS later, or at once when a different key comes
 // first; the same key again before then is the terminal's auto-repeat, passed on as a further
-// press. Keys in the kitty protocol's form come with their real repeats and releases.
+// press. Keys in the kitty protocol's form come with their real repeats and releases. The
+// characters are the ones a PC keyboard gives, as in the window: Enter 13, Ctrl+C 3, ...
 #pragma once
 
 #include <cstdint>

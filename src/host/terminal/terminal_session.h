@@ -38,6 +38,8 @@ class TerminalSession {
   // Gives the terminal back as it was. Idempotent.
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // A write failed: the terminal has gone away (hung up).
+  bool gone() const { return gone_; }
 
   // Switches the kitty keyboard protocol on (presses, repeats and releases as escape
   // sequences); the restore switches it off again.

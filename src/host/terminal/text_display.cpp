@@ -1,5 +1,6 @@
 #include "host/terminal/text_display.h"
 
+#include <algorithm>
 #include <array>
 
 #include "host/pc_keys.h"
@@ -40,7 +41,9 @@ std::optional<CursorPlace> drawTextDisplay(const console::DisplayMemory& memory,
     }
   }
   if (!memory.cursor.visible) return std::nullopt;
-  return CursorPlace{left + memory.cursor.column - 1, top + memory.cursor.row - 1};
+  const int column = std::clamp(int(memory.cursor.column), 1, console::TEXT_COLUMNS);
+  const int row = std::clamp(int(memory.cursor.row), 1, console::TEXT_ROWS);
+  return CursorPlace{left + column - 1, top + row - 1};
 }
 
 }  // namespace zept::host::terminal

@@ -1,0 +1,205 @@
+#include "host/terminal/terminal_front_end.h"
+
+#include <SDL_hints.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "host/sdl/audio_device.h"
+#include "host/sdl/pacer.h"
+#include "host/stop_signals.h"
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/terminal_keyboard.h"
+#include "host/terminal/terminal_renderer.h"
+#include "host/terminal/terminal_session.h"
+#include "host/wall_clock.h"
+
+namespace zept::host {
+namespace {
+
+using namespace terminal;
+
+// How long the terminal may take to answer the questions asked at start.
+constexpr int ANSWER_WAIT_MS = 500;
+// An Escape with nothing after it for this long is the Esc key, not the start of a sequence.
+constexpr uint64_t ESCAPE_WAIT_NS = 30'000'000;
+// The kitty graphics protocol's question: a one-pixel image that is checked, not kept.
+constexpr const char* KITTY_GRAPHICS_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// Device attributes: every terminal answers, so the answer ends the wait.
+constexpr const char* ATTRIBUTES_QUERY = "\x1b[c";
+constexpr int SIXEL_ATTRIBUTE = 4;
+
+class Terminal final : public FrontEnd {
+ public:
+  explicit Terminal(const Options& options) : audio_(options.mute) {}
+  ~Terminal() override;
+
+  bool open(std::string& error);
+
+  uint64_t keepPace(uint64_t machineNs) override;
+  std::optional<console::TimeOfDay> wallClock() override { return localTimeOfDay(); }
+  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  bool collectKeys(console::KeySink& keys) override;
+  bool playsSound() const override { return audio_.audible(); }
+  void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
+  bool idle() override;
+
+ private:
+  // Asks the terminal what it has: the kitty keyboard and graphics protocols, sixels, the
+  // cell size; keys typed meanwhile are kept.
+  void askTheTerminal(bool& kittyKeyboard, PixelProtocol& protocol, CellPixels& cell);
+  void readInput(uint64_t nowNs);
+  void keepScreen(uint64_t nowNs);
+  void takeSize();
+
+  sdl::AudioDevice audio_;
+  sdl::Pacer pacer_;
+  TerminalDescription description_;
+  TerminalSession session_;
+  KeyDecoder decoder_;
+  TerminalKeyboard keyboard_;
+  std::unique_ptr<TerminalRenderer> renderer_;
+  std::vector<TerminalInput> inputs_;
+  std::vector<console::KeyEvent> events_;
+  uint64_t lastInputNs_ = 0;
+  CellPixels answeredCell_;
+  std::string out_;
+};
+
+bool Terminal::open(std::string& error) {
+  description_ = describeTerminal(std::getenv("TERM"));
+  // Sound first, while standard error still shows: over SSH it says there is none.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const std::string silent = audio_.start(); !silent.empty()) std::cerr << silent << "\n";
+  if (!session_.open(description_, error)) return false;
+  for (const auto& [bytes, name] : description_.keys) decoder_.addKeyString(bytes, name);
+
+  bool kittyKeyboard = false;
+  PixelProtocol protocol = PixelProtocol::NONE;
+  askTheTerminal(kittyKeyboard, protocol, answeredCell_);
+  if (kittyKeyboard) session_.enableKittyKeyboard();
+  if (protocol == PixelProtocol::KITTY) session_.usesKittyGraphics();
+  const int colours = description_.known ? description_.colours : 256;
+  renderer_ = std::make_unique<TerminalRenderer>(
+      chooseColourDepth(std::getenv("COLORTERM"), colours), protocol);
+  takeSize();
+  return true;
+}
+
+Terminal::~Terminal() {
+  audio_.stop();
+  if (renderer_) {
+    out_.clear();
+    renderer_->finish(out_);
+    session_.write(out_);
+  }
+  session_.close();
+}
+
+void Terminal::askTheTerminal(bool& kittyKeyboard, PixelProtocol& protocol, CellPixels& cell) {
+  session_.write(std::string("\x1b[?u") + KITTY_GRAPHICS_QUERY + "\x1b[16t" + ATTRIBUTES_QUERY);
+  bool kittyGraphics = false, sixels = false, answered = false;
+  const uint64_t giveUpNs = monotonicNs() + uint64_t{ANSWER_WAIT_MS} * 1'000'000;
+  while (!answered) {
+    const uint64_t nowNs = monotonicNs();
+    if (nowNs >= giveUpNs || StopSignals::raised()) break;
+    if (!session_.waitReadable(static_cast<int>((giveUpNs - nowNs) / 1'000'000) + 1)) continue;
+    std::vector<TerminalInput> decoded;
+    decoder_.feed(session_.read(), decoded);
+    for (TerminalInput& input : decoded) {
+      if (input.isKey) {
+        inputs_.push_back(std::move(input));
+        continue;
+      }
+      const TerminalReply& reply = input.reply;
+      switch (reply.kind) {
+        case TerminalReply::Kind::KITTY_KEYBOARD:
+          kittyKeyboard = true;
+          break;
+        case TerminalReply::Kind::KITTY_GRAPHICS:
+          kittyGraphics = reply.ok;
+          break;
+        case TerminalReply::Kind::CELL_SIZE:
+          cell = CellPixels{reply.values[1], reply.values[0]};
+          break;
+        case TerminalReply::Kind::DEVICE_ATTRIBUTES:
+          for (size_t i = 1; i < reply.values.size(); ++i) {
+            sixels = sixels || reply.values[i] == SIXEL_ATTRIBUTE;
+          }
+          answered = true;
+          break;
+      }
+    }
+  }
+  protocol = kittyGraphics ? PixelProtocol::KITTY
+             : sixels      ? PixelProtocol::SIXEL
+                           : PixelProtocol::NONE;
+}
+
+void Terminal::takeSize() {
+  const TerminalSize size = session_.size();
+  CellPixels cell = answeredCell_;
+  if (size.columns > 0 && size.rows > 0 && size.pixelWidth > 0 && size.pixelHeight > 0) {
+    cell = CellPixels{size.pixelWidth / size.columns, size.pixelHeight / size.rows};
+  }
+  renderer_->resize(size.columns, size.rows, cell);
+}
+
+void Terminal::keepScreen(uint64_t nowNs) {
+  if (TerminalSession::takeResized()) takeSize();
+  if (TerminalSession::takeRedraw()) renderer_->invalidate();
+  if (!renderer_->pending()) return;
+  out_.clear();
+  renderer_->update(nowNs, out_);
+  if (!out_.empty()) session_.write(out_);
+}
+
+uint64_t Terminal::keepPace(uint64_t machineNs) {
+  if (const uint64_t wakeNs = pacer_.sleepUntil(machineNs, monotonicNs()); wakeNs != 0) {
+    sleepUntilMonotonicNs(wakeNs);
+  }
+  keepScreen(monotonicNs());
+  return sdl::Pacer::nextDeadline(machineNs);
+}
+
+void Terminal::retrace(const console::DisplayMemory& memory, uint64_t) {
+  renderer_->retrace(memory);
+}
+
+void Terminal::readInput(uint64_t nowNs) {
+  const std::string bytes = session_.read();
+  if (!bytes.empty()) {
+    lastInputNs_ = nowNs;
+    decoder_.feed(bytes, inputs_);
+  } else if (decoder_.pending() && nowNs - lastInputNs_ >= ESCAPE_WAIT_NS) {
+    decoder_.flush(inputs_);
+  }
+  for (const TerminalInput& input : inputs_) {
+    if (input.isKey) keyboard_.key(input.key, nowNs, events_);
+  }
+  inputs_.clear();
+  keyboard_.releaseDue(nowNs, events_);
+}
+
+bool Terminal::collectKeys(console::KeySink& keys) {
+  readInput(monotonicNs());
+  for (const console::KeyEvent& event : events_) keys.keyEvent(event);
+  events_.clear();
+  return session_.isOpen() && !session_.gone();
+}
+
+bool Terminal::idle() {
+  keepScreen(monotonicNs());
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> openTerminal(const Options& options, std::string& error) {
+  auto terminal = std::make_unique<Terminal>(options);
+  if (!terminal->open(error)) return nullptr;
+  return terminal;
+}
+
+}  // namespace zept::host

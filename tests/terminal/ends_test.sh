@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# zept --terminal's ends and sizes, in tmux:
+#
+# - SIGTERM during play ends the program through its normal end: status 0, the terminal
+#   restored (no alternate screen left on, the cursor shown).
+# - Ctrl+C is a key in the terminal, not a signal: at the play-again prompt it is the
+#   console's break (its report shows, and the next key ends the program: status 0, restored).
+# - A terminal smaller than 80x25 shows one line saying what size is needed; made larger
+#   (SIGWINCH), it shows the game again.
+# - A second SIGTERM while the first is being handled, or SIGQUIT, still leaves the terminal
+#   restored.
+#
+# Usage: ends_test.sh ZEPT_BINARY. Exits 77 (skipped) where tmux is missing.
+set -euo pipefail
+zept=${1:?usage: ends_test.sh ZEPT_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/tmux_terminal.sh"
+
+restored() {
+  [[ $(paneFlag alternate_on) == 0 && $(paneFlag cursor_flag) == 1 &&
+    $(paneFlag keypad_flag) == 0 ]]
+}
+
+# --- SIGTERM during play -----------------------------------------------------------------------
+start "$zept" --terminal
+skipTitle || fail "play did not begin"
+kill -TERM "$(programPid)"
+if waitFor 'EXIT=0' 5 && restored; then
+  pass "SIGTERM during play: status 0, the terminal restored"
+else
+  fail "SIGTERM during play:"
+  screen | tail -3
+fi
+
+# --- Ctrl+C at the prompt ----------------------------------------------------------------------
+start "$zept" --terminal
+skipTitle || fail "play did not begin"
+keys F1
+waitForGone "$YELLOW" 5 || fail "F1 opened no prompt"
+screen >"$work/prompt"
+keys C-c
+# The break's report stays on the screen until a key is pressed.
+sleep 0.5
+if ! screen | cmp -s - "$work/prompt" && keys Space && waitFor 'EXIT=0' 5 && restored; then
+  pass "Ctrl+C at the play-again prompt breaks; a key then ends with status 0, restored"
+else
+  fail "Ctrl+C at the prompt:"
+  screen | tail -3
+fi
+
+# --- Too small, then large enough --------------------------------------------------------------
+start "$zept" --terminal
+tmux -L "$socket" resize-window -t zept -x 60 -y 20
+if waitFor 'zept needs a terminal of at least 80x25; this one is 60x20' 5; then
+  pass "a terminal too small says what size is needed"
+else
+  fail "no line about the size; the terminal shows:"
+  screen
+fi
+tmux -L "$socket" resize-window -t zept -x 100 -y 30
+if waitFor 'ZEPT v2.0' 5 && ! screen | grep -q 'needs a terminal'; then
+  pass "made larger, the terminal shows the game again"
+else
+  fail "after the resize the terminal shows:"
+  screen
+fi
+keys F2
+waitFor 'EXIT=0' 5 || fail "F2 after the resize did not end the program"
+
+# --- Deadly signals ----------------------------------------------------------------------------
+for signal in QUIT TERMx2; do
+  start "$zept" --terminal
+  waitFor 'ZEPT v2.0' 10 || true
+  pid=$(programPid)
+  if [[ $signal == TERMx2 ]]; then
+    kill -TERM "$pid" && kill -TERM "$pid"
+  else
+    kill -"$signal" "$pid"
+  fi
+  if waitFor 'EXIT=' 5 && restored; then
+    pass "SIG$signal: the terminal restored ($(screen | grep -o 'EXIT=[0-9]*'))"
+  else
+    fail "SIG$signal: the terminal left changed:"
+    screen | tail -3
+  fi
+done
+
+echo "$passes passed, $failures failed"
+((failures == 0))
