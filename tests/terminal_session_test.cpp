@@ -23,13 +23,16 @@ struct ChildRun {
   termios after{};  // the terminal's modes once the child has ended
 };
 
-// Runs body in a child on a new pseudo-terminal, with the session open.
+// Runs body in a child on a new pseudo-terminal, with the session open. The signals a
+// sanitizer takes over have their default action again in the child, so that the session's
+// handler hands them on to the default, as in a plain build.
 template <typename Body>
 ChildRun runOnTerminal(Body body) {
   ChildRun run;
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   if (child == 0) {
+    for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(number, SIG_DFL);
     TerminalDescription description;  // xterm's strings
     TerminalSession session;
     std::string error;
