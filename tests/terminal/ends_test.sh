@@ -9,6 +9,7 @@
 #   (SIGWINCH), it shows the game again.
 # - A second SIGTERM while the first is being handled, or SIGQUIT, still leaves the terminal
 #   restored.
+# - Started from a terminal with no display, the window's one line of error names --terminal.
 #
 # Usage: ends_test.sh ZEPT_BINARY. Exits 77 (skipped) where tmux is missing.
 set -euo pipefail
@@ -25,7 +26,7 @@ restored() {
 start "$zept" --terminal
 skipTitle || fail "play did not begin"
 kill -TERM "$(programPid)"
-if waitFor 'EXIT=0' 5 && restored; then
+if waitFor 'EXIT=0' 10 && restored; then
   pass "SIGTERM during play: status 0, the terminal restored"
 else
   fail "SIGTERM during play:"
@@ -36,12 +37,12 @@ fi
 start "$zept" --terminal
 skipTitle || fail "play did not begin"
 keys F1
-waitForGone "$YELLOW" 5 || fail "F1 opened no prompt"
+waitForGone "$YELLOW" 10 || fail "F1 opened no prompt"
 screen >"$work/prompt"
 keys C-c
 # The break's report stays on the screen until a key is pressed.
 sleep 0.5
-if ! screen | cmp -s - "$work/prompt" && keys Space && waitFor 'EXIT=0' 5 && restored; then
+if ! screen | cmp -s - "$work/prompt" && keys Space && waitFor 'EXIT=0' 10 && restored; then
   pass "Ctrl+C at the play-again prompt breaks; a key then ends with status 0, restored"
 else
   fail "Ctrl+C at the prompt:"
@@ -51,21 +52,21 @@ fi
 # --- Too small, then large enough --------------------------------------------------------------
 start "$zept" --terminal
 tmux -L "$socket" resize-window -t zept -x 60 -y 20
-if waitFor 'zept needs a terminal of at least 80x25; this one is 60x20' 5; then
+if waitFor 'zept needs a terminal of at least 80x25; this one is 60x20' 10; then
   pass "a terminal too small says what size is needed"
 else
   fail "no line about the size; the terminal shows:"
   screen
 fi
 tmux -L "$socket" resize-window -t zept -x 100 -y 30
-if waitFor 'ZEPT v2.0' 5 && ! screen | grep -q 'needs a terminal'; then
+if waitFor 'ZEPT v2.0' 10 && ! screen | grep -q 'needs a terminal'; then
   pass "made larger, the terminal shows the game again"
 else
   fail "after the resize the terminal shows:"
   screen
 fi
 keys F2
-waitFor 'EXIT=0' 5 || fail "F2 after the resize did not end the program"
+waitFor 'EXIT=0' 10 || fail "F2 after the resize did not end the program"
 
 # --- Deadly signals ----------------------------------------------------------------------------
 for signal in QUIT TERMx2; do
@@ -77,13 +78,23 @@ for signal in QUIT TERMx2; do
   else
     kill -"$signal" "$pid"
   fi
-  if waitFor 'EXIT=' 5 && restored; then
+  if waitFor 'EXIT=' 10 && restored; then
     pass "SIG$signal: the terminal restored ($(screen | grep -o 'EXIT=[0-9]*'))"
   else
     fail "SIG$signal: the terminal left changed:"
     screen | tail -3
   fi
 done
+
+# --- No display, from a terminal -----------------------------------------------------------------
+start env -u DISPLAY -u WAYLAND_DISPLAY "$zept"
+if waitFor 'EXIT=1' 10 && [[ $(wc -l <"$work/stderr") == 1 ]] &&
+  grep -q -- 'zept --terminal plays in this terminal' "$work/stderr"; then
+  pass "no display, started from a terminal: one line naming --terminal, status 1"
+else
+  fail "no display from a terminal: standard error:"
+  cat "$work/stderr"
+fi
 
 echo "$passes passed, $failures failed"
 ((failures == 0))

@@ -26,7 +26,7 @@ printf '1.0 shot title.txt\n+0.1 tap F2\n' >"$work/title.script"
 (cd "$work" && "$zept" --headless --script title.script)
 
 start env COLORTERM=truecolor script -q -f -e -c "$zept --terminal" "$work/typescript"
-if waitFor 'ZEPT v2.0' 10; then
+if waitFor 'ZEPT v2.0' 20; then
   # The 80x25 page sits in the middle of 120x45: rows 10..34, columns 20..99.
   screen | sed -n '11,35p' | cut -c21-100 | sed 's/ *$//' >"$work/title.pane"
   head -25 "$work/title.txt" | sed 's/ *$//' >"$work/title.dump"
@@ -69,7 +69,7 @@ fi
 
 # The prompt clears the field; the answer brings it back.
 keys F1
-if waitForGone "$YELLOW" 5 && keys y e s Enter && waitFor "$YELLOW" 5 -e; then
+if waitForGone "$YELLOW" 10 && keys y e s Enter && waitFor "$YELLOW" 10 -e; then
   pass "F1 opens the play-again prompt, \"yes\" resumes the game"
 else
   fail "F1 and \"yes\": no prompt, or no game after it"
@@ -86,7 +86,7 @@ else
 fi
 
 keys F2
-if waitFor 'EXIT=0' 5; then
+if waitFor 'EXIT=0' 10; then
   pass "F2 ends with status 0"
 else
   fail "F2: the program did not end with status 0"

@@ -72,8 +72,10 @@ programPid() {
   shell=$(tmux -L "$socket" display -p -t zept '#{pane_pid}')
   pgrep -P "$shell" | head -1
 }
-# The title page skipped: F1 opens the play-again prompt, "y" and Enter start play; true once
-# the player's paddle (red, at the bottom) shows: from then on the game's keys work.
+# The title page skipped: F1 opens the play-again prompt (the title goes), "y" and Enter start
+# play; true once the player's paddle (red, at the bottom) shows: from then on the game's keys
+# work. The waits are long for a loaded machine; they end as soon as the screen shows.
 skipTitle() {
-  waitFor 'ZEPT v2.0' 10 && keys F1 && sleep 0.3 && keys y Enter && waitForBelow 8 "$RED" 10
+  waitFor 'ZEPT v2.0' 20 && keys F1 && waitForGone 'ZEPT v2.0' 20 && keys y Enter &&
+    waitForBelow 8 "$RED" 20
 }
