@@ -9,6 +9,8 @@
 #   (SIGWINCH), it shows the game again.
 # - A second SIGTERM while the first is being handled, or SIGQUIT, still leaves the terminal
 #   restored.
+# - Stopped from outside (SIGTSTP) in an interactive shell, the terminal is the shell's again;
+#   after fg the game is drawn anew.
 # - Started from a terminal with no display, the window's one line of error names --terminal.
 #
 # Usage: ends_test.sh ZEPT_BINARY. Exits 77 (skipped) where tmux is missing.
@@ -85,6 +87,29 @@ for signal in QUIT TERMx2; do
     screen | tail -3
   fi
 done
+
+# --- Stopped and continued under a shell's job control ----------------------------------------
+start bash --norc --noprofile -i
+sleep 0.3
+keys "$(printf '%q' "$zept") --terminal 2>/dev/null" Enter
+waitFor 'ZEPT v2.0' 20 || true
+stopped=$(pgrep -P "$(programPid)" -x zept)
+kill -TSTP "$stopped"
+sleep 0.5
+if grep -q '^State:.*stopped' "/proc/$stopped/status" && restored; then
+  keys fg Enter
+  if waitFor 'ZEPT v2.0' 10 && [[ $(paneFlag alternate_on) == 1 ]]; then
+    pass "SIGTSTP gives the terminal back to the shell; fg draws the game anew"
+  else
+    fail "after fg the game was not drawn again:"
+    screen | tail -3
+  fi
+else
+  fail "SIGTSTP: the terminal was not given back:"
+  screen | tail -3
+fi
+keys F2
+sleep 0.5
 
 # --- No display, from a terminal -----------------------------------------------------------------
 start env -u DISPLAY -u WAYLAND_DISPLAY "$zept"

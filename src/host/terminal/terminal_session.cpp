@@ -84,8 +84,11 @@ void onStop(int) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);  // stopped here until continued
+  raise(SIGTSTP);  // stopped here until continued (a process group without a shell's job
+                   // control is not stopped at all: the terminal is taken back at once)
   sigaction(SIGTSTP, &mine, nullptr);
+  setUpTerminal();
+  g_redraw = 1;
   errno = savedErrno;
 }
 
