@@ -28,7 +28,7 @@ if [[ "${1:-}" == "--test" ]]; then
   # the install check's validators of the launcher, the metainfo and the manual page
   packages+=(desktop-file-utils appstream man-db groff-base)
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool openbox
-             imagemagick xauth
+             imagemagick xauth python3
              # the terminal front end's tests play in tmux and measure its output through script
              tmux bsdutils
              # fuzzing and the reproducibility builds need a clang that knows std::source_location

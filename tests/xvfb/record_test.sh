@@ -1,58 +1,53 @@
 #!/usr/bin/env bash
 # A recording made in the real window replays headless to the identical game. The window run
-# gets its keys the way a keyboard gives them (xdotool, at the pace of the wall clock) and
-# takes .txt dumps at fixed machine times from a script; the headless replay takes the same
-# dumps with the same script. The dumps, the WAV files (both made from machine time) and the
-# hashes of the recording's exit line and of --timedemo must be the same; the replay itself
-# checks every recorded event's time as it goes. A replay in the window gives the same dumps,
-# and its audio device (SDL's disk driver) plays the samples made from machine time.
-# Ctrl+Alt+S, pressed on the title page and during play, saves 4:3 screenshots in
-# $XDG_PICTURES_DIR and never reaches the game: the recording has no S key in it.
+# gets its keys the way a keyboard gives them (xdotool, at the pace of the wall clock, each once
+# the screen shows what the key before it did) and takes .txt dumps at fixed machine times from a
+# script; the headless replay takes the same dumps with the same script. The dumps, the WAV
+# files (both made from machine time) and the hashes of the recording's exit line and of
+# --timedemo must be the same; the replay itself checks every recorded event's time as it goes.
+# A replay in the window gives the same dumps, and its audio device (SDL's disk driver) plays
+# the samples made from machine time. Ctrl+Alt+S, pressed on the title page and during play,
+# saves 4:3 screenshots in $XDG_PICTURES_DIR and never reaches the game: the recording has no
+# S key in it.
 #
-# Usage: record_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb or xdotool is missing.
+# Usage: record_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool, ImageMagick or
+# python3 is missing.
 set -euo pipefail
 zept=$(realpath "${1:?usage: record_test.sh ZEPT_BINARY}")
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-source "$(cd "$(dirname "$0")" && pwd)/virtual_display.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/virtual_display.sh"
+source "$here/screen.sh"
 
-# Dumps every quarter second of machine time, all before the run's end (F2 comes more than
-# 4 s after the window appears): a shot after the end would be output lost.
-for ((hundredths = 50; hundredths <= 300; hundredths += 25)); do
-  printf '%d.%02d shot s%d.txt\n' $((hundredths / 100)) $((hundredths % 100)) "$hundredths"
+# Dumps every quarter second of machine time up to 4 s: the title page, the prompt and, as a
+# rule, play after the moves. The run ends only once the last one is taken: a shot left
+# untaken at the end is output lost.
+LAST_DUMP=s0400.txt
+for ((hundredths = 25; hundredths <= 400; hundredths += 25)); do
+  printf '%d.%02d shot s%04d.txt\n' $((hundredths / 100)) $((hundredths % 100)) "$hundredths"
 done >"$work/shots.script"
+dumps() { find . -maxdepth 1 -name 's*.txt' | wc -l; }
 
 # --- The recording, in the window: F1 on the title page, y and Enter to play, F5 and F4, F2 --
+# Each key waits for what the one before it shows.
 mkdir "$work/window" "$work/headless" "$work/replay" "$work/pictures"
 cd "$work/window"
-XDG_PICTURES_DIR="$work/pictures" "$zept" --mute --record game.rec --script "$work/shots.script" --wav game.wav 2>stderr &
-pid=$!
-remember "$pid"
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^zept$' | head -1) || true
-if [[ -z "$window" ]]; then
-  echo "FAILED: no window appeared"
-  cat stderr
-  exit 1
-fi
-sleep 1
+XDG_PICTURES_DIR="$work/pictures" startZept --mute --record game.rec --script "$work/shots.script" --wav game.wav
 xdotool windowfocus --sync "$window"
 xdotool key ctrl+alt+s
-xdotool key F1
-sleep 0.7
-xdotool type y
-xdotool key Return
-sleep 1
-for _ in 1 2 3 4 5; do xdotool key F5; sleep 0.05; done
-sleep 0.4
-xdotool key ctrl+alt+s
-xdotool key F4
-sleep 0.8
+if toPromptAndPlay; then
+  if movePaddle F5 5 30; then
+    xdotool key ctrl+alt+s
+    movePaddle F4 1 -10 || fail "F4 did not move the paddle"
+  else
+    fail "F5 did not move the paddle"
+  fi
+fi
+waitUntil 10 test -f "$LAST_DUMP" || fail "the window run did not reach its last dump"
 xdotool key F2
 waitForExit "$pid" 10
 if [[ "$status" == 0 ]]; then pass "the recorded run ends with F2, status 0"; else
   fail "the recorded run: status $status"
-  cat stderr
+  cat "$work/stderr"
 fi
 if grep -q ' press F5 shift=00 char=00$' game.rec && grep -q ' press y shift=00 char=79$' game.rec &&
   tail -1 game.rec | grep -q ' exit frames='; then
@@ -71,14 +66,14 @@ sizes=$(for f in "$work"/pictures/zept-*.png; do
   [[ -f "$f" ]] && od -An -tu1 -j16 -N8 "$f" | awk '{print $3*256+$4 "x" $7*256+$8}'
 done | sort | tr '\n' ' ')
 if [[ "$sizes" == "720x540 960x720 " ]] &&
-  [[ $(grep -c "^zept: screenshot saved as $work/pictures/zept-" stderr) == 2 ]]; then
+  [[ $(grep -c "^zept: screenshot saved as $work/pictures/zept-" "$work/stderr") == 2 ]]; then
   pass "Ctrl+Alt+S saved the title page at 720x540 and play at 960x720, and said where"
 else
   fail "screenshots: sizes '$sizes', standard error:"
-  cat stderr
+  cat "$work/stderr"
 fi
-shots=$(ls s*.txt 2>/dev/null | wc -l)
-if ((shots >= 6)); then pass "the window run took $shots dumps"; else
+shots=$(dumps)
+if ((shots == $(wc -l <"$work/shots.script"))); then pass "the window run took its $shots dumps"; else
   fail "the window run took $shots dumps"
 fi
 
@@ -87,7 +82,7 @@ compareDumps() {  # compareDumps DIR: the dumps in DIR are those of the window r
   local dir=$1 differ=0 f
   for f in s*.txt; do cmp -s "$f" "$dir/$f" || differ=$((differ + 1)); done
   local theirs
-  theirs=$(cd "$dir" && ls s*.txt 2>/dev/null | wc -l)
+  theirs=$(cd "$dir" && dumps)
   ((differ == 0 && theirs == shots))
 }
 status=0
@@ -124,21 +119,11 @@ else
   fail "the replay in the window: status $status"
   cat "$work/replay/stderr"
 fi
-if command -v python3 >/dev/null; then
-  if python3 - "$work/window/game.wav" "$work/replay/device.raw" <<'END'
-import sys
-wav = open(sys.argv[1], "rb").read()[44:]
-played = open(sys.argv[2], "rb").read()
 # A stretch of 20 ms from the first sound on, as the device played it.
-first = next(i for i in range(0, len(wav), 2) if wav[i:i + 2] != b"\0\0")
-sys.exit(0 if wav[first:first + 1920] in played else 1)
-END
-  then pass "the audio device played the samples made from machine time"; else
-    fail "the audio device did not play the recorded run's samples"
-  fi
+if python3 "$here/played.py" "$work/window/game.wav" "$work/replay/device.raw" 20; then
+  pass "the audio device played the samples made from machine time"
 else
-  echo "skipped: the audio device's samples (no python3)"
+  fail "the audio device did not play the recorded run's samples"
 fi
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+summary
