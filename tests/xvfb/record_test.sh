@@ -100,7 +100,7 @@ if cmp -s game.wav "$work/headless/game.wav"; then pass "the WAV files are ident
 fi
 
 # --- --timedemo: the figures of the recording's exit line -------------------------------------
-line=$("$zept" --timedemo game.rec)
+line=$("$zept" --timedemo game.rec) || true  # a failing replay is reported below
 figures=$(sed -E 's/.*frames ([0-9]+) .* picture ([0-9a-f]+) sound ([0-9a-f]+)$/\1 \2 \3/' <<<"$line")
 recorded=$(tail -1 game.rec | sed -E 's/.*frames=([0-9]+) picture=([0-9a-f]+) sound=([0-9a-f]+)$/\1 \2 \3/')
 if [[ -n "$figures" && "$figures" == "$recorded" ]]; then pass "--timedemo: $line"; else
