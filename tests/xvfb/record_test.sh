@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # A recording made in the real window replays headless to the identical game. The window run
-# gets its keys the way a keyboard gives them (xdotool, at the pace of the wall clock, each once
-# the screen shows what the key before it did) and takes .txt dumps at fixed machine times from a
-# script; the headless replay takes the same dumps with the same script. The dumps, the WAV
-# files (both made from machine time) and the hashes of the recording's exit line and of
-# --timedemo must be the same; the replay itself checks every recorded event's time as it goes.
-# A replay in the window gives the same dumps, and its audio device (SDL's disk driver) plays
-# the samples made from machine time. Ctrl+Alt+S, pressed on the title page and during play,
-# saves 4:3 screenshots in $XDG_PICTURES_DIR and never reaches the game: the recording has no
-# S key in it.
+# gets its keys the way a keyboard gives them (xdotool, at the pace of the wall clock: F1 with
+# the prompt's answer typed ahead, then each key once the screen shows what the one before it
+# did) and takes .txt dumps at fixed machine times from a script; the headless replay takes the
+# same dumps with the same script. The dumps, the WAV files (both made from machine time) and
+# the hashes of the recording's exit line and of --timedemo must be the same; the replay itself
+# checks every recorded event's time as it goes. A replay in the window gives the same dumps,
+# and its audio device (SDL's disk driver) plays the samples made from machine time.
+# Ctrl+Alt+S, pressed on the title page and during play, saves 4:3 screenshots in
+# $XDG_PICTURES_DIR and never reaches the game: the recording has no S key in it.
 #
 # Usage: record_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool, ImageMagick or
 # python3 is missing.
@@ -28,19 +28,21 @@ done >"$work/shots.script"
 dumps() { find . -maxdepth 1 -name 's*.txt' | wc -l; }
 
 # --- The recording, in the window: F1 on the title page, y and Enter to play, F5 and F4, F2 --
-# Each key waits for what the one before it shows.
 mkdir "$work/window" "$work/headless" "$work/replay" "$work/pictures"
 cd "$work/window"
 XDG_PICTURES_DIR="$work/pictures" startZept --mute --record game.rec --script "$work/shots.script" --wav game.wav
 xdotool windowfocus --sync "$window"
 xdotool key ctrl+alt+s
-if toPromptAndPlay; then
+typeAheadToPlay
+if waitUntil 10 playShown; then
   if movePaddle F5 5 30; then
     xdotool key ctrl+alt+s
     movePaddle F4 1 -10 || fail "F4 did not move the paddle"
   else
     fail "F5 did not move the paddle"
   fi
+else
+  fail "no play after F1, y and Enter"
 fi
 waitUntil 10 test -f "$LAST_DUMP" || fail "the window run did not reach its last dump"
 xdotool key F2

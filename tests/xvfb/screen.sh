@@ -94,6 +94,14 @@ movePaddle() {
   fi
 }
 
+# Keys to the window: F1 on the title page and the answer "y" with Enter typed ahead, which
+# wait in the key buffer until the prompt reads them.
+typeAheadToPlay() {
+  xdotool windowfocus --sync "$window"
+  xdotool key F1
+  xdotool type y
+  xdotool key Return
+}
 # Keys to the window: the play-again prompt from the title page (F1, which takes effect once
 # the tune string that is playing is over), and "y" with Enter to play from the restart point;
 # false when play did not start.

@@ -7,24 +7,17 @@
 #   recording replays headless);
 # - a script from a pipe is read once, and its actions and shots happen in the window.
 #
-# Usage: window_end_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb or xdotool is missing.
+# F1 and the prompt's answer are typed ahead on the title page; every later key waits for what
+# the screen shows.
+#
+# Usage: window_end_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool, ImageMagick or
+# python3 is missing.
 set -euo pipefail
 zept=$(realpath "${1:?usage: window_end_test.sh ZEPT_BINARY}")
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-source "$(cd "$(dirname "$0")" && pwd)/virtual_display.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/virtual_display.sh"
+source "$here/screen.sh"
 cd "$work"
-
-# startWindow ARGUMENTS...: starts zept in the window; sets `pid` and `window`.
-startWindow() {
-  "$zept" "$@" 2>stderr &
-  pid=$!
-  remember "$pid"
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^zept$' | head -1) || true
-  [[ -n "$window" ]] || { echo "FAILED: no window appeared"; cat stderr; exit 1; }
-  xdotool windowfocus --sync "$window"
-}
 
 # A WAV file's header must state the sizes the file has.
 wavWhole() {
@@ -36,14 +29,13 @@ wavWhole() {
 }
 
 # --- Recorded at --speed 1000, replayed headless ------------------------------------------------
-startWindow --mute --speed 1000 --record fast.rec --wav fast.wav
-xdotool key F1        # the play-again prompt, straight from the title page
-sleep 0.3
-xdotool type y
-xdotool key Return
-sleep 0.5
-for _ in 1 2 3; do xdotool key F5; sleep 0.05; done
-sleep 0.3
+startZept --mute --speed 1000 --record fast.rec --wav fast.wav
+typeAheadToPlay
+if waitUntil 10 playShown; then
+  movePaddle F5 3 10 || fail "F5 did not move the paddle"
+else
+  fail "no play after F1, y and Enter"
+fi
 xdotool key F2
 waitForExit "$pid" 10
 if [[ "$status" == 0 ]] && "$zept" --headless --replay fast.rec --wav again.wav 2>replay.err &&
@@ -55,8 +47,7 @@ else
 fi
 
 # --- The window killed from outside ---------------------------------------------------------
-startWindow --mute --record cut.rec --wav cut.wav
-sleep 0.5
+startZept --mute --record cut.rec --wav cut.wav
 xdotool windowkill "$window"
 waitForExit "$pid" 1
 if [[ "$status" == 1 ]] && grep -q '^zept: the display :[0-9]* went away' stderr; then
@@ -75,28 +66,27 @@ else
 fi
 
 # --- A script from a pipe ----------------------------------------------------------------------
-# playsPiped HOW: zept reads its script from standard input, given as HOW; the title page's
-# shot and the F2 must happen in the window.
-printf '0.5 shot piped.txt\n1.0 tap F2\n' >script.txt
-playsPiped() {
-  rm -f piped.txt
-  if [[ "$1" == pipe ]]; then
-    cat script.txt | "$zept" --mute --script /dev/stdin 2>stderr &
-  else
-    "$zept" --mute --script /dev/stdin <script.txt 2>stderr &
-  fi
-  pid=$!
-  remember "$pid"
-  waitForExit "$pid" 20
-  if [[ "$status" == 0 ]] && grep -q '^\* \* \* \*' piped.txt; then
+# zept reads its script from standard input, given as a file and as a pipe, in two runs side by
+# side (neither looks at the screen); the title page's shot and the F2 must happen in the window.
+for how in file pipe; do
+  printf '0.5 shot piped-%s.txt\n1.0 tap F2\n' "$how" >"script-$how.txt"
+done
+"$zept" --mute --script /dev/stdin <script-file.txt 2>stderr-file &
+filePid=$!
+remember "$filePid"
+cat script-pipe.txt | "$zept" --mute --script /dev/stdin 2>stderr-pipe &
+pipePid=$!
+remember "$pipePid"
+checkPiped() {  # checkPiped HOW PID
+  waitForExit "$2" 20
+  if [[ "$status" == 0 ]] && grep -q '^\* \* \* \*' "piped-$1.txt"; then
     pass "a script from standard input as a $1 is read once and played in the window"
   else
     fail "the script from standard input as a $1: status $status"
-    cat stderr
+    cat "stderr-$1"
   fi
 }
-playsPiped file
-playsPiped pipe
+checkPiped file "$filePid"
+checkPiped pipe "$pipePid"
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+summary
