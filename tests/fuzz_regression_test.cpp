@@ -25,7 +25,7 @@ struct Target {
   Run run;
 };
 
-const Target kTargets[] = {
+const Target TARGETS[] = {
     {"music", zept::fuzz::runMusic},
     {"path", zept::fuzz::runPath},
     {"read_line", zept::fuzz::runReadLine},
@@ -65,7 +65,7 @@ TEST_P(FuzzRegression, EverySavedInputKeepsTheProperties) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, ::testing::ValuesIn(kTargets),
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, ::testing::ValuesIn(TARGETS),
                          [](const ::testing::TestParamInfo<Target>& info) {
                            return std::string(info.param.name);
                          });

@@ -31,7 +31,7 @@ struct ReadKeyCase {
 
 // The host's layout character is used for a printable key without Ctrl or Alt; the rest
 // follows the PC rules for the US layout.
-const ReadKeyCase kReadKeyCases[] = {
+const ReadKeyCase READ_KEY_CASES[] = {
     {"a from the layout", down(scan::A, 0, false, 'a'), "a"},
     {"layout gives another letter", down(scan::Q, 0, false, 'a'), "a"},
     {"layout character above 127", down(scan::LEFT_BRACKET, 0, false, 0x81), "\x81"},
@@ -139,7 +139,7 @@ class KeyboardTest : public test::ConsoleTest {
 };
 
 TEST_F(KeyboardTest, ReadKeyGivesACharacterOrAZeroAndTheCodeAndDropsTheRest) {
-  for (const ReadKeyCase& c : kReadKeyCases) {
+  for (const ReadKeyCase& c : READ_KEY_CASES) {
     SCOPED_TRACE(c.what);
     send(c.event);
     std::string expected = c.text.value_or("");

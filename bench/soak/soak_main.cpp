@@ -117,8 +117,8 @@ class Player {
   }
   // A play-again answer typed from t; returns the time after its Enter.
   uint64_t answer(uint64_t t) {
-    static const char* const kAnswers[] = {"y", "Y", "yes", "YES", "y", "yes", "n", "Yes", ""};
-    const char* text = kAnswers[pick(chance(97) ? 6 : 9)];
+    static const char* const ANSWERS[] = {"y", "Y", "yes", "YES", "y", "yes", "n", "Yes", ""};
+    const char* text = ANSWERS[pick(chance(97) ? 6 : 9)];
     for (const char* c = text; *c; ++c, t += 60 * MS) {
       char lower = static_cast<char>(*c | 0x20);
       tap(t, letterCode(static_cast<uint8_t>(lower)), static_cast<uint8_t>(*c));
@@ -127,11 +127,11 @@ class Player {
     return t + 60 * MS;
   }
   static uint8_t letterCode(uint8_t letter) {
-    static const uint8_t kCodes[26] = {
+    static const uint8_t LETTER_CODES[26] = {
         scan::A, scan::B, scan::C, scan::D, scan::E, scan::F, scan::G, scan::H, scan::I,
         scan::J, scan::K, scan::L, scan::M, scan::N, scan::O, scan::P, scan::Q, scan::R,
         scan::S, scan::T, scan::U, scan::V, scan::W, scan::X, scan::Y, scan::Z};
-    return kCodes[letter - 'a'];
+    return LETTER_CODES[letter - 'a'];
   }
   // F2, F3, F6-F10, cursor up and cursor left end the program.
   static bool isQuitKey(const KeyEvent& e) {

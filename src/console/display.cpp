@@ -12,7 +12,7 @@
 namespace zept::console {
 namespace {
 
-constexpr std::array<Rgb6, 16> kStandardColors{{
+constexpr std::array<Rgb6, 16> STANDARD_COLORS{{
     {0, 0, 0},
     {0, 0, 42},
     {0, 42, 0},
@@ -33,7 +33,7 @@ constexpr std::array<Rgb6, 16> kStandardColors{{
 
 constexpr std::array<Rgb6, 256> makeGraphicsPalette() {
   std::array<Rgb6, 256> p{};
-  for (int i = 0; i < 16; ++i) p[i] = kStandardColors[i];
+  for (int i = 0; i < 16; ++i) p[i] = STANDARD_COLORS[i];
   constexpr uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) p[16 + i] = {greys[i], greys[i], greys[i]};
   struct Block {
@@ -63,7 +63,7 @@ constexpr std::array<Rgb6, 256> makeGraphicsPalette() {
 constexpr int CELL = 8;  // graphics-mode character cells are 8x8 pixels
 
 // For each row of a glyph's bits (bit 7 the leftmost pixel): 0xFF where a pixel is set.
-constexpr std::array<std::array<uint8_t, CELL>, 256> kGlyphRowMasks = [] {
+constexpr std::array<std::array<uint8_t, CELL>, 256> GLYPH_ROW_MASKS = [] {
   std::array<std::array<uint8_t, CELL>, 256> masks{};
   for (int bits = 0; bits < 256; ++bits) {
     for (int x = 0; x < CELL; ++x) masks[bits][x] = (bits & (0x80 >> x)) ? 0xFF : 0;
@@ -133,7 +133,7 @@ std::string formatNumber(float value) {
 }
 
 Display::Display(Console& console) : console_(console), memory_(console.memory) {
-  for (int i = 0; i < 16; ++i) memory_.palette[i] = kStandardColors[i];
+  for (int i = 0; i < 16; ++i) memory_.palette[i] = STANDARD_COLORS[i];
   for (TextCell& cell : memory_.text) cell = TextCell{' ', 7};
   startState_ = state_;
 }
@@ -181,7 +181,7 @@ void Display::enterTextMode() {
   state_.cursorRow = 1;
   state_.cursorColumn = 1;
   for (TextCell& cell : memory_.text) cell = TextCell{' ', 7};
-  for (int i = 0; i < 16; ++i) memory_.palette[i] = kStandardColors[i];
+  for (int i = 0; i < 16; ++i) memory_.palette[i] = STANDARD_COLORS[i];
   memory_.cursor = TextCursor{};
   touch();
 }
@@ -272,7 +272,7 @@ void Display::putCell(uint8_t row, uint8_t column, uint8_t c) {
     const uint64_t color = state_.foregroundColor * 0x0101010101010101ull;
     for (int y = 0; y < CELL; ++y, cell += GRAPHICS_WIDTH) {
       uint64_t pixels;
-      std::memcpy(&pixels, kGlyphRowMasks[glyph[y]].data(), CELL);
+      std::memcpy(&pixels, GLYPH_ROW_MASKS[glyph[y]].data(), CELL);
       pixels &= color;
       std::memcpy(cell, &pixels, CELL);
     }

@@ -23,7 +23,7 @@ constexpr int verticalScale(int v) {
 }
 
 // Path counts are read in full; a count this large already moves any point off the screen.
-constexpr long kCountLimit = 1'000'000;
+constexpr long PATH_COUNT_LIMIT = 1'000'000;
 
 // A coordinate rounded to the nearest whole pixel, halves to even, as a 16-bit integer.
 inline int16_t coordinate(float v, const Where& where) {
@@ -189,7 +189,7 @@ void Drawing::drawPath(std::string_view path, const Where& where) {
         continue;
       }
       if (!std::isdigit(static_cast<unsigned char>(c))) break;
-      value = std::min(kCountLimit, value * 10 + (c - '0'));
+      value = std::min(PATH_COUNT_LIMIT, value * 10 + (c - '0'));
       ++pos;
     }
     skipBlanks();

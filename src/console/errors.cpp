@@ -7,7 +7,7 @@
 namespace zept::console {
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 7> kErrorMessages{{
+constexpr std::array<std::pair<int, std::string_view>, 7> ERROR_MESSAGES{{
     {ERROR_RETURN_WITHOUT_GOSUB, "RETURN without GOSUB"},
     {ERROR_ILLEGAL_FUNCTION_CALL, "Illegal function call"},
     {ERROR_OVERFLOW, "Overflow"},
@@ -20,7 +20,7 @@ constexpr std::array<std::pair<int, std::string_view>, 7> kErrorMessages{{
 }  // namespace
 
 std::string_view errorMessage(int number) {
-  for (const auto& [n, text] : kErrorMessages) {
+  for (const auto& [n, text] : ERROR_MESSAGES) {
     if (n == number) return text;
   }
   return "Unprintable error";

@@ -26,7 +26,7 @@ constexpr int MAIN_ROWS = scan::F12 + 1;
 // The US layout of the main block and the function keys, by scan code, as the PC's keyboard
 // handling translates them: plain, with Shift, with Ctrl, with Alt (Alt wins over Ctrl, Ctrl
 // over Shift).
-constexpr std::array<KeyRow, MAIN_ROWS> kMainRows = [] {
+constexpr std::array<KeyRow, MAIN_ROWS> US_LAYOUT = [] {
   std::array<KeyRow, MAIN_ROWS> rows{};
   auto set = [&rows](int code, KeyWord normal, KeyWord shifted, KeyWord ctrl, KeyWord alt) {
     rows[code] = KeyRow{normal, shifted, ctrl, alt, false};
@@ -194,7 +194,7 @@ KeyWord usKeyWord(const KeyEvent& event) {
     return code == scan::DEL ? word(code, '.') : word(code, '0' + keypadDigit(code));
   }
   if (code >= MAIN_ROWS) return NO_KEY;
-  const KeyRow& row = kMainRows[code];
+  const KeyRow& row = US_LAYOUT[code];
   if (alt) return row.alt;
   if (ctrl) return row.ctrl;
   bool shifted = row.letter ? shift != ((event.shift & CAPS_LOCK) != 0) : shift;
@@ -202,7 +202,7 @@ KeyWord usKeyWord(const KeyEvent& event) {
 }
 
 // The codes that readKey reports as a zero character and the code.
-constexpr std::array<bool, 256> kReportedCodes = [] {
+constexpr std::array<bool, 256> REPORTED_CODES = [] {
   std::array<bool, 256> reported{};
   auto range = [&reported](int first, int last) {
     for (int c = first; c <= last; ++c) reported[c] = true;
@@ -265,7 +265,7 @@ std::optional<BufferedKey> translateKeyPress(const KeyEvent& event) {
 
 std::optional<std::string> keyText(const BufferedKey& key) {
   if (key.character != 0) return std::string(1, static_cast<char>(key.character));
-  if (kReportedCodes[key.scanCode]) {
+  if (REPORTED_CODES[key.scanCode]) {
     return std::string{'\0', static_cast<char>(key.scanCode)};
   }
   return std::nullopt;

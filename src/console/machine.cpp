@@ -8,7 +8,7 @@ namespace {
 // Cost of one unit of work at speed 100, in nanoseconds of machine time. The figures make a
 // frame of play (20 passes drawing two paddles and five circles, the erase, the border path,
 // the score line, twenty trap bindings and the poll before every step) last about 1/60 s.
-constexpr std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> kBaseCostNs = [] {
+constexpr std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> BASE_COST_NS = [] {
   std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> ns{};
   auto set = [&ns](Cost c, uint64_t v) { ns[static_cast<size_t>(c)] = v; };
   set(Cost::PIXEL, 5'700);
@@ -31,7 +31,7 @@ constexpr std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> kBaseCostNs = [
   return ns;
 }();
 
-constexpr int kBlinkRetraces = 16;  // blinking text changes every 16 retraces (about 2.2 Hz)
+constexpr int BLINK_RETRACES = 16;  // blinking text changes every 16 retraces (about 2.2 Hz)
 
 }  // namespace
 
@@ -39,7 +39,7 @@ Machine::Machine(MachinePort& port, DisplayMemory& memory, int speedPercent)
     : port_(port), memory_(memory) {
   speedPercent = std::clamp(speedPercent, 10, 1000);
   for (size_t i = 0; i < costNs_.size(); ++i) {
-    costNs_[i] = std::max<uint64_t>(1, kBaseCostNs[i] * 100 / static_cast<uint64_t>(speedPercent));
+    costNs_[i] = std::max<uint64_t>(1, BASE_COST_NS[i] * 100 / static_cast<uint64_t>(speedPercent));
   }
   gate_.pollCostNs = costNs_[static_cast<size_t>(Cost::POLL)];
   frameWatch_ = port_.wantsCompleteFrames();
@@ -52,7 +52,7 @@ void Machine::runEvents() {
   while (gate_.nowNs >= gate_.nextEventNs) {
     if (nextRetraceNs_ <= nextHostNs_) {
       ++retraces_;
-      memory_.blinkVisible = (retraces_ / kBlinkRetraces) % 2 == 0;
+      memory_.blinkVisible = (retraces_ / BLINK_RETRACES) % 2 == 0;
       if (memory_.changed || changedSinceRetrace_) {
         memory_.changed = false;
         changedSinceRetrace_ = false;

@@ -13,7 +13,7 @@
 
 namespace zept::console {
 
-// What one unit of console work costs; see kBaseCostNs in machine.cpp for the figures.
+// What one unit of console work costs; see BASE_COST_NS in machine.cpp for the figures.
 enum class Cost : uint8_t {
   PIXEL,          // plotPixel
   CIRCLE,         // drawCircle, set-up

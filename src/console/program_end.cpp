@@ -7,7 +7,7 @@
 namespace zept::console {
 namespace {
 // The key pause's short busy delay (a count-down of 200 x 1,000 steps): 20 ms of machine time.
-constexpr uint32_t kBusyDelayNumberOps = 10'000;
+constexpr uint32_t BUSY_DELAY_NUMBER_OPS = 10'000;
 }  // namespace
 
 ProgramEnd::ProgramEnd(Console& console) : console_(console) {}
@@ -44,7 +44,7 @@ void ProgramEnd::breakPath() {
 void ProgramEnd::keyPause() {
   writeStandardOutput("\r\n");
   writeStandardOutput("Hit any key to return to system");
-  console_.machine.busyDelay(Cost::NUMBER, kBusyDelayNumberOps);
+  console_.machine.busyDelay(Cost::NUMBER, BUSY_DELAY_NUMBER_OPS);
   // Keys typed during the delay are handed over now, so that the discard takes them too.
   console_.keyboard.collect();
   console_.keyboard.discardKeys();
