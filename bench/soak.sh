@@ -3,8 +3,9 @@
 # bench/soak/soak_main.cpp): no crash, exit status 0 from every game, resident memory flat,
 # printed after the first game and at the end.
 #
-# Usage: bench/soak.sh [BUILD_DIR] [HOURS] [SEED]   (default 10 hours, seed 1)
-# `make bench` runs it for a quarter of an hour of machine time (SOAK_HOURS overrides that).
+# Usage: bench/soak.sh [BUILD_DIR] [HOURS] [SEED]
+# HOURS defaults to $SOAK_HOURS, else a quarter of an hour, as `make bench` runs it; `make soak`
+# passes the Makefile's SOAK_HOURS (10 unless given). SEED defaults to 1.
 set -euo pipefail
 build=${1:-build}
 hours=${2:-${SOAK_HOURS:-0.25}}

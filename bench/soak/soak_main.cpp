@@ -12,6 +12,7 @@
 // end: it must stay flat.
 //
 // Usage: zept_soak [--hours H] [--seed N] [--game-minutes M]
+// (defaults: 10 hours, as `make soak` runs it, seed 1, games of at most 30 minutes)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

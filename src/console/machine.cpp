@@ -25,6 +25,8 @@ constexpr std::array<uint64_t, static_cast<size_t>(Cost::COUNT)> BASE_COST_NS = 
   set(Cost::KEY_READ, 10'000);
   set(Cost::TRAP_BINDING, 5'000);
   set(Cost::CALL, 5'000);
+  // The clock reading and the generator. floor, roundToInt16 and compareNumbers are the
+  // game's own arithmetic and charge nothing.
   set(Cost::NUMBER, 2'000);
   set(Cost::MUSIC_COMMAND, 20'000);
   set(Cost::TONE, 20'000);

@@ -29,7 +29,7 @@ enum class Cost : uint8_t {
   KEY_READ,       // readKey
   TRAP_BINDING,   // enableKeyTrap, setKeyTrapHandler
   CALL,           // callSubroutine, returnFromSubroutine, a handler's dispatch
-  NUMBER,         // a numeric operation: clock, random, floor, rounding
+  NUMBER,         // secondsSinceMidnight, reseedRandom, nextRandom; a step of a busy delay
   MUSIC_COMMAND,  // playMusic, one command of the notation
   TONE,           // playTone
   COUNT

@@ -16,7 +16,7 @@ constexpr int PHASES = 128;
 // the Blackman window's stop band reached by the Nyquist frequency.
 constexpr double KERNEL_CUTOFF = 0.42;
 constexpr double FADE_SECONDS = 0.002;
-constexpr double DC_CUTOFF_HZ = 5.0;
+constexpr double DC_CUTOFF_HZ = 5.0;  // the DC blocker's -3 dB point
 constexpr double SPEAKER_HIGH_PASS_HZ = 120.0;
 constexpr double SPEAKER_LOW_PASS_HZ = 4300.0;
 // Levels that put the peak near -12 dBFS (0.251): the raw wave overshoots its edges by about

@@ -5,9 +5,9 @@
 // uses the divisor floor(1193180 / f), so it sounds at 1193180 / divisor Hz. Every edge of the
 // square wave is placed as a band-limited step at its exact sub-sample time, so even the notes
 // of octave 6 do not alias. Frequency changes keep the wave's phase, starts and stops are faded
-// over 2 ms so they do not click, DC is removed below 10 Hz, and the level peaks at about
-// -12 dBFS. The small-speaker response (high-pass near 120 Hz, low-pass near 4.3 kHz) is on by
-// default; SpeakerResponse::RAW gives the plain band-limited wave.
+// over 2 ms so they do not click, DC is removed by a one-pole high-pass whose -3 dB point is at
+// 5 Hz, and the level peaks at about -12 dBFS. The small-speaker response (high-pass near 120 Hz,
+// low-pass near 4.3 kHz) is on by default; SpeakerResponse::RAW gives the plain band-limited wave.
 //
 // Time is kept in exact integer arithmetic: sound tick k starts at sample
 // floor(k * 2048 * rate / 1193180), so no drift builds up however long the run.
