@@ -107,10 +107,14 @@ namespace detail {
 // What a poll point tests, kept by the running console's machine, so that a poll with nothing
 // to do costs its machine time and one test, without a call.
 struct PollGate {
+  // Why a poll point has something to do, as bits of attention.
+  static constexpr uint8_t DUE = 1;     // a host deadline passed, or a key was caught
+  static constexpr uint8_t QUEUED = 2;  // a handler waits in the dispatch queue
+
   uint64_t nowNs = 0;        // machine time
   uint64_t nextEventNs = 0;  // when the machine next has something to do (a retrace, the host)
   uint64_t pollCostNs = 0;   // what a poll costs
-  bool attention = true;     // a host deadline passed, a key was caught, or a handler is queued
+  uint8_t attention = DUE;
 };
 extern PollGate* pollGate;
 // The rest of a poll that has something to do.
@@ -121,7 +125,7 @@ void pollEventsDue(Where where);
 inline void pollEvents(Where where = Where::current()) {
   detail::PollGate& gate = *detail::pollGate;
   gate.nowNs += gate.pollCostNs;
-  if (gate.attention || gate.nowNs >= gate.nextEventNs) detail::pollEventsDue(where);
+  if (gate.attention != 0 || gate.nowNs >= gate.nextEventNs) detail::pollEventsDue(where);
 }
 // Continue in the routine, leaving a call record.
 void callSubroutine(Routine routine, Where where = Where::current());

@@ -36,6 +36,7 @@ bool DispatchQueue::push(int n) {
   if (count_ == DISPATCH_QUEUE_CAPACITY) return false;
   entries_[(head_ + count_) % DISPATCH_QUEUE_CAPACITY] = static_cast<uint8_t>(n);
   ++count_;
+  attention_ |= detail::PollGate::QUEUED;
   return true;
 }
 
@@ -43,6 +44,7 @@ int DispatchQueue::pop() {
   int n = entries_[head_];
   head_ = (head_ + 1) % DISPATCH_QUEUE_CAPACITY;
   --count_;
+  if (count_ == 0) attention_ &= static_cast<uint8_t>(~detail::PollGate::QUEUED);
   return n;
 }
 

@@ -31,9 +31,11 @@ constexpr bool isValidTrapNumber(int n) {
 // keys in any shift state but never with the E0 prefix; F11 and F12 by scan code alone.
 int trapForKey(const KeyEvent& event);
 
-// First in, first out, room for 41 trap numbers.
+// First in, first out, room for 41 trap numbers. While it holds any, the QUEUED bit of the
+// machine's attention (console.h) is set, so that the next poll point runs the first.
 class DispatchQueue {
  public:
+  explicit DispatchQueue(uint8_t& attention) : attention_(attention) {}
   bool empty() const { return count_ == 0; }
   int size() const { return count_; }
   // Appends n; a full queue takes nothing (the trap just stays pending). False then.
@@ -44,10 +46,14 @@ class DispatchQueue {
   std::array<uint8_t, DISPATCH_QUEUE_CAPACITY> entries_{};
   int head_ = 0;
   int count_ = 0;
+  uint8_t& attention_;
 };
 
 class KeyTraps {
  public:
+  // attention: the machine's poll gate flag, which the dispatch queue keeps raised.
+  explicit KeyTraps(uint8_t& attention) : queue_(attention) {}
+
   // 1 <= n <= 31.
   KeyTrap& trap(int n) { return traps_[n - 1]; }
   const KeyTrap& trap(int n) const { return traps_[n - 1]; }

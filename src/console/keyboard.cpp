@@ -271,7 +271,8 @@ std::optional<std::string> keyText(const BufferedKey& key) {
   return std::nullopt;
 }
 
-Keyboard::Keyboard(Console& console) : console_(console), machine_(console.machine) {}
+Keyboard::Keyboard(Console& console)
+    : console_(console), machine_(console.machine), traps_(machine_.attentionFlag()) {}
 
 void Keyboard::keyEvent(const KeyEvent& event) {
   if (shutDown_) return;
@@ -342,11 +343,6 @@ void Keyboard::collect() {
     if (!machine_.service(*this)) hostEnded();
   }
   traps_.collect();
-  keepAttentionWhileQueued();
-}
-
-void Keyboard::keepAttentionWhileQueued() {
-  if (!traps_.queue().empty()) machine_.raiseAttention();
 }
 
 void Keyboard::waitPass() {
@@ -364,7 +360,6 @@ void Keyboard::pollDue(const Where& where) {
   if (console_.programEnd.ending()) return;
   int n = traps_.takeDue();
   if (n == 0) return;
-  keepAttentionWhileQueued();
   machine_.charge(Cost::CALL);
   if (!records_.roomForDispatch()) raiseError(ERROR_OUT_OF_STACK_SPACE, where);
   records_.pushDispatch(static_cast<uint8_t>(n));
@@ -382,14 +377,12 @@ void Keyboard::enableKeyTrap(int16_t n, const Where& where) {
     if (!isValidTrapNumber(n)) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
     traps_.enable(n);
   }
-  keepAttentionWhileQueued();
 }
 
 void Keyboard::setKeyTrapHandler(int16_t n, Routine handler, const Where& where) {
   machine_.charge(Cost::TRAP_BINDING);
   if (!isValidTrapNumber(n) || handler == nullptr) raiseError(ERROR_ILLEGAL_FUNCTION_CALL, where);
   traps_.bind(n, handler);
-  keepAttentionWhileQueued();
 }
 
 void Keyboard::callSubroutine(Routine routine, const Where& where) {
@@ -406,7 +399,6 @@ void Keyboard::returnFromSubroutine(const Where& where) {
   if (!record) raiseError(ERROR_RETURN_WITHOUT_GOSUB, where);
   if (record->kind == RecordKind::DISPATCH) {
     traps_.handlerReturned(record->trap);
-    keepAttentionWhileQueued();
   }
 }
 
@@ -414,7 +406,6 @@ void Keyboard::abandonRunningWork() {
   while (std::optional<ReturnRecord> record = records_.popNewest()) {
     if (record->kind == RecordKind::DISPATCH) traps_.handlerReturned(record->trap);
   }
-  keepAttentionWhileQueued();
 }
 
 bool Keyboard::printerEcho() const {

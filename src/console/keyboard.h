@@ -123,7 +123,7 @@ class Keyboard : public KeySink {
   // A poll point whose cost is charged already (the inline poll of console.h). Attention stays
   // raised while a handler is queued, so that such a poll need test nothing else.
   void pollCharged(const Where& where) {
-    if (!machine_.attention() && traps_.queue().empty()) return;
+    if (!machine_.attention()) return;
     pollDue(where);
   }
   void callSubroutine(Routine routine, const Where& where);
@@ -169,9 +169,6 @@ class Keyboard : public KeySink {
 
  private:
   void pollDue(const Where& where);
-  // A handler waiting in the dispatch queue keeps the machine's attention raised, which is
-  // what an inline poll point tests.
-  void keepAttentionWhileQueued();
   void bufferKey(const BufferedKey& key);
   std::optional<BufferedKey> popKey();
   // Handles the host's request to end the program.

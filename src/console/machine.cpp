@@ -65,7 +65,7 @@ void Machine::runEvents() {
     } else {
       nextHostNs_ = std::max(nextHostNs_ + 1, port_.advance(nextHostNs_));
       pumpDue_ = true;
-      gate_.attention = true;
+      raiseAttention();
     }
     gate_.nextEventNs = std::min(nextRetraceNs_, nextHostNs_);
   }
@@ -79,11 +79,11 @@ void Machine::waitPass() {
   gate_.nowNs = std::max(next, gate_.nowNs + 1);
   if (gate_.nowNs >= gate_.nextEventNs) runEvents();
   pumpDue_ = true;
-  gate_.attention = true;
+  raiseAttention();
 }
 
 bool Machine::service(KeySink& keys) {
-  gate_.attention = false;
+  gate_.attention &= static_cast<uint8_t>(~detail::PollGate::DUE);
   if (stopped_) return false;
   if (pumpDue_) {
     pumpDue_ = false;

@@ -89,16 +89,20 @@ class Machine {
   void busyDelay(Cost cost, uint32_t count) {
     charge(cost, count);
     pumpDue_ = true;
-    gate_.attention = true;
+    raiseAttention();
   }
 
   // True when the host is due to be pumped (a host deadline passed: about every millisecond of
-  // machine time) or a key was caught: the one flag a poll point tests.
-  bool attention() const { return gate_.attention; }
+  // machine time), a key was caught or a handler waits in the dispatch queue: the one flag a
+  // poll point tests.
+  bool attention() const { return gate_.attention != 0; }
   // Raise attention at once (the key interceptor does when it catches a press).
-  void raiseAttention() { gate_.attention = true; }
+  void raiseAttention() { gate_.attention |= detail::PollGate::DUE; }
+  // The flag the dispatch queue keeps its part of attention in (PollGate::QUEUED).
+  uint8_t& attentionFlag() { return gate_.attention; }
   // Pump the host if a host deadline passed since the last pump: key events go to the sink.
-  // Clears attention. Returns false once the host has asked the program to end.
+  // Clears attention, but for a handler still queued. Returns false once the host has asked the
+  // program to end.
   bool service(KeySink& keys);
 
   // The game read a key: a frame is complete. The port is told when it wants to know and
