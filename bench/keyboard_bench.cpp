@@ -27,15 +27,6 @@ void BM_PollEventsNothingDue(benchmark::State& state) {
 }
 BENCHMARK(BM_PollEventsNothingDue);
 
-// The keyboard's poll point called directly, without the forwarding of console.h.
-void BM_KeyboardPollEventsNothingDue(benchmark::State& state) {
-  KeyConsole k;
-  Keyboard& keyboard = k.console.keyboard;
-  const Where where = Where::current();
-  for (auto _ : state) keyboard.pollEvents(where);
-}
-BENCHMARK(BM_KeyboardPollEventsNothingDue);
-
 Keyboard* g_keyboard = nullptr;
 void returningHandler() {
   g_keyboard->returnFromSubroutine(Where::current());
@@ -51,7 +42,7 @@ void BM_PollEventsRunningAHandler(benchmark::State& state) {
   const Where where = Where::current();
   for (auto _ : state) {
     keyboard.keyEvent(f5);
-    keyboard.pollEvents(where);
+    pollEvents(where);
   }
 }
 BENCHMARK(BM_PollEventsRunningAHandler);

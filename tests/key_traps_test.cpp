@@ -31,7 +31,7 @@ struct Abandoned {};
 
 void logF4ThenPoll() {
   g_log.push_back("F4 start");
-  g_keyboard->pollEvents(Where::current());
+  pollEvents();
   g_log.push_back("F4 end");
   g_keyboard->returnFromSubroutine(Where::current());
 }
@@ -51,7 +51,7 @@ void countAndNeverReturn() {
 void countAndPressThreeTimes() {
   if (++g_runs == 1) {
     for (int i = 0; i < 3; ++i) pressKey(scan::F5);
-    g_keyboard->pollEvents(Where::current());
+    pollEvents();
   }
   g_keyboard->returnFromSubroutine(Where::current());
 }
@@ -59,7 +59,7 @@ void countAndPressThreeTimes() {
 void countAndPressOnce() {
   if (++g_runs == 1) {
     pressKey(scan::F5);
-    g_keyboard->pollEvents(Where::current());
+    pollEvents();
   }
   g_keyboard->returnFromSubroutine(Where::current());
 }
@@ -81,7 +81,7 @@ class KeyTrapsTest : public test::ConsoleTest {
   void bind(int n, Routine handler) {
     keyboard.setKeyTrapHandler(static_cast<int16_t>(n), handler, Where::current());
   }
-  void poll() { keyboard.pollEvents(Where::current()); }
+  void poll() { pollEvents(); }
   // Polls until the handler throws Abandoned; false if it never did.
   bool pollUntilAbandoned() {
     try {

@@ -277,7 +277,7 @@ TEST_F(KeyboardTest, PauseHoldsThePollPointWhileTrapKeysAreCaught) {
   host.schedule(t0 + 200'000'000, down(scan::LEFT_SHIFT, SHIFT_LEFT));
   host.schedule(t0 + 500'000'000, down(scan::SPACE, 0, false, ' '));  // ends it
   while (console.machine.nowNs() < t0 + 2'000'000) {
-    keyboard.pollEvents(Where::current());
+    pollEvents();
   }
   EXPECT_GE(console.machine.nowNs(), t0 + 500'000'000);
   EXPECT_LT(console.machine.nowNs(), t0 + 520'000'000);

@@ -260,7 +260,7 @@ TEST_F(LineInputTest, TrapKeysAreHeldUntilTheGamePollsAgain) {
   key("Enter");
   EXPECT_EQ(readLine(), "yes");
   EXPECT_EQ(runs, 0);
-  console.keyboard.pollEvents(here);
+  console::pollEvents(here);
   EXPECT_EQ(runs, 1);
 }
 

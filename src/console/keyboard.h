@@ -114,12 +114,6 @@ class Keyboard : public KeySink {
   std::string readKey();
   void enableKeyTrap(int16_t n, const Where& where);
   void setKeyTrapHandler(int16_t n, Routine handler, const Where& where);
-  // A poll point. When nothing was caught and no handler is due it returns after one flag
-  // test and one queue test.
-  void pollEvents(const Where& where) {
-    machine_.charge(Cost::POLL);
-    pollCharged(where);
-  }
   // A poll point whose cost is charged already (the inline poll of console.h). Attention stays
   // raised while a handler is queued, so that such a poll need test nothing else.
   void pollCharged(const Where& where) {
