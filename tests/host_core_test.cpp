@@ -553,12 +553,24 @@ void expectWholeRecording(const std::string& text, const std::string& what) {
 
 TEST(ZeptHeadless, ScriptKeysTakeEffectAtTheirOwnTimeAlsoInAWait) {
   // 3.0000078 s is in the title tune, where the console waits for the sound queue: the key
-  // reaches it at that very time, not at the next sound tick.
-  test::ZeptRun run = runScript("3.0000078 tap F1\n", {"--record", "r.rec", "--max-seconds", "4"});
+  // reaches it at that very time, not at the next sound tick. At the prompt, which waits for
+  // keys, a press and a release 0.7 ms apart (less than a sound tick) each come at their time,
+  // and a replay of the run follows them.
+  test::ZeptRun run = runScript(
+      "3.0000078 tap F1\n"
+      "5 press y\n"
+      "5.0007 release y\n"
+      "5.2 tap Enter\n"
+      "6 tap F2\n",
+      {"--record", "r.rec"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const std::string recording = run.read("r.rec");
-  EXPECT_NE(recording.find("@3.000007800 press F1 "), std::string::npos) << recording;
-  EXPECT_NE(recording.find("@3.050007800 release F1 "), std::string::npos) << recording;
+  for (const char* line : {"@3.000007800 press F1 ", "@3.050007800 release F1 ",
+                           "@5.000000000 press y ", "@5.000700000 release y "}) {
+    EXPECT_NE(recording.find(line), std::string::npos) << line << " in\n" << recording;
+  }
+  test::ZeptRun replay = runArguments({"--replay", run.file("r.rec")});
+  EXPECT_EQ(replay.exitStatus, 0) << replay.err;
 }
 
 TEST(ZeptSignals, AStopSignalEndsTheRunWithEveryFileWhole) {

@@ -189,8 +189,8 @@ uint64_t HostCore::advance(uint64_t machineNs) {
   auto due = [&](uint64_t atNs) {
     if (atNs > machineNs) deadline = std::min(deadline, atNs);
   };
-  due(keys_.nextNs());
-  due(shots_.nextNs());
+  due(keys_.nextAfter(machineNs));
+  due(shots_.nextAfter(machineNs));
   due(endNs_);
   if (replayer_) due(replayer_->nextDeadline(machineNs));
   return deadline;

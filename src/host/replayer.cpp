@@ -96,10 +96,10 @@ bool Replayer::overdue(uint64_t machineNs, std::string_view what) {
 
 uint64_t Replayer::nextDeadline(uint64_t machineNs) const {
   if (!comparing()) return NO_DEADLINE;
-  uint64_t deadline = NO_DEADLINE;
-  if (const uint64_t key = keys_.nextNs(); key > machineNs) deadline = key;
-  if (end_ && !ended_ && end_->machineNs > machineNs)
+  uint64_t deadline = keys_.nextAfter(machineNs);
+  if (end_ && !ended_ && end_->machineNs > machineNs) {
     deadline = std::min(deadline, end_->machineNs);
+  }
   return deadline;
 }
 

@@ -20,8 +20,11 @@ size_t findPng(const std::vector<ScriptAction>& shots, size_t from) {
 Shots::Shots(std::vector<ScriptAction> shots)
     : shots_(std::move(shots)), nextPng_(findPng(shots_, 0)) {}
 
-uint64_t Shots::nextNs() const {
-  return next_ < shots_.size() ? shots_[next_].timeNs : NO_DEADLINE;
+uint64_t Shots::nextAfter(uint64_t machineNs) const {
+  for (size_t i = next_; i < shots_.size(); ++i) {
+    if (shots_[i].timeNs > machineNs) return shots_[i].timeNs;
+  }
+  return NO_DEADLINE;
 }
 
 void Shots::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {

@@ -17,8 +17,8 @@ class Shots {
  public:
   explicit Shots(std::vector<ScriptAction> shots = {});
 
-  // Machine time of the next shot not yet taken; NO_DEADLINE when none is left.
-  uint64_t nextNs() const;
+  // Machine time of the first shot after machineNs; NO_DEADLINE when none is left.
+  uint64_t nextAfter(uint64_t machineNs) const;
 
   // A retrace presented memory at machineNs.
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs);

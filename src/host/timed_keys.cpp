@@ -28,6 +28,13 @@ uint64_t TimedKeys::nextNs() const {
   return empty() ? NO_DEADLINE : keys_[next_].atNs;
 }
 
+uint64_t TimedKeys::nextAfter(uint64_t machineNs) const {
+  const auto after =
+      std::upper_bound(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), machineNs,
+                       [](uint64_t t, const TimedKey& key) { return t < key.atNs; });
+  return after == keys_.end() ? NO_DEADLINE : after->atNs;
+}
+
 size_t TimedKeys::deliverDue(uint64_t machineNs, console::KeySink& keys) {
   const size_t first = next_;
   while (next_ < keys_.size() && keys_[next_].atNs <= machineNs)

@@ -29,6 +29,9 @@ class TimedKeys {
 
   // Machine time of the next event not yet delivered; NO_DEADLINE when none is left.
   uint64_t nextNs() const;
+  // Machine time of the first event after machineNs: the next deadline, once the events due
+  // at machineNs itself (not yet delivered, as a pump is still to come) are counted out.
+  uint64_t nextAfter(uint64_t machineNs) const;
   bool empty() const { return next_ == keys_.size(); }
 
   // Hands every event due by machineNs to keys, in order; returns how many.
