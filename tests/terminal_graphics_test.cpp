@@ -116,7 +116,7 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
   {
     GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL);
     std::string out;
-    display.drawPixels(memory, area, CellPixels{8, 16}, out);
+    display.drawPixels(memory, area, CellPixels{8, 16}, true, out);
     ASSERT_TRUE(out.starts_with("\x1b[2;3H\x1bP")) << out.substr(0, 20);
     EXPECT_NE(out.find('q'), std::string::npos);
     EXPECT_TRUE(out.ends_with("\x1b\\"));
@@ -125,9 +125,26 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
     EXPECT_EQ(erased, "");  // text written over sixels replaces them
   }
   {
+    // Afterwards only the cells whose pixels changed are sent again.
+    console::DisplayMemory moved = memory;
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL);
+    std::string whole, part, none;
+    display.drawPixels(moved, area, CellPixels{8, 16}, true, whole);
+    for (int y = 100; y < 104; ++y) moved.pixels[size_t(y * console::GRAPHICS_WIDTH + 150)] = 14;
+    display.drawPixels(moved, area, CellPixels{8, 16}, false, part);
+    display.drawPixels(moved, area, CellPixels{8, 16}, false, none);
+    EXPECT_EQ(none, "");
+    const int row = 100 * area.rows / console::GRAPHICS_HEIGHT;
+    const int column = 150 * area.columns / console::GRAPHICS_WIDTH;
+    EXPECT_TRUE(part.starts_with("\x1b[" + std::to_string(area.row + row + 1) + ";" +
+                                 std::to_string(area.column + column + 1) + "H\x1bP"))
+        << part.substr(0, 20);
+    EXPECT_LT(part.size() * 3, whole.size()) << part.size() << " of " << whole.size();
+  }
+  {
     GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY);
     std::string out;
-    display.drawPixels(memory, area, CellPixels{}, out);
+    display.drawPixels(memory, area, CellPixels{}, true, out);
     ASSERT_TRUE(
         out.starts_with("\x1b[2;3H\x1b_Ga=T,f=24,o=z,q=2,C=1,i=7001,s=320,v=200,c=80,r=30,"))
         << out.substr(0, 80);

@@ -19,8 +19,9 @@ constexpr float SYMBOL_WORK_FACTOR = 0.5f;
 // chafa works a cell out from this many pixels across and down.
 constexpr int CHAFA_CELL_PIXELS = 8;
 constexpr uint32_t FULL_BLOCK = 0x2588;
-// Symbol canvases of so many sizes are kept at most.
+// Symbol and sixel canvases of so many sizes are kept at most.
 constexpr size_t MAX_SYMBOL_CANVASES = 64;
+constexpr size_t MAX_SIXEL_CANVASES = 64;
 // The kitty protocol's data comes in chunks of at most this many base64 bytes.
 constexpr size_t KITTY_CHUNK = 4096;
 constexpr const char* KITTY_IMAGE_ID = "7001";
@@ -92,8 +93,9 @@ void graphicsRgba(const console::DisplayMemory& memory, std::vector<uint8_t>& rg
 
 GraphicsDisplay::GraphicsDisplay(ColourDepth depth, PixelProtocol protocol)
     : depth_(depth), protocol_(protocol) {
-  // A frame's few changed cells are too little work to hand to other threads.
-  if (protocol_ == PixelProtocol::NONE) chafa_set_n_threads(1);
+  // A frame's few changed cells, or rows of pixels, are too little work to hand to other
+  // threads: handing it over would cost more than it saves.
+  chafa_set_n_threads(1);
   symbolMap_ = chafa_symbol_map_new();
   chafa_symbol_map_add_by_tags(
       symbolMap_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
@@ -109,29 +111,106 @@ GraphicsDisplay::GraphicsDisplay(ColourDepth depth, PixelProtocol protocol)
 GraphicsDisplay::~GraphicsDisplay() {
   for (auto& [size, canvas] : symbolCanvases_) chafa_canvas_unref(canvas);
   if (symbolConfig_) chafa_canvas_config_unref(symbolConfig_);
-  if (canvas_) chafa_canvas_unref(canvas_);
-  if (config_) chafa_canvas_config_unref(config_);
+  for (auto& [size, canvas] : sixelCanvases_) chafa_canvas_unref(canvas);
   if (termInfo_) chafa_term_info_unref(termInfo_);
   chafa_symbol_map_unref(symbolMap_);
 }
 
-void GraphicsDisplay::prepareSixelCanvas(CellArea area, CellPixels cell) {
-  if (canvas_ && area.columns == canvasArea_.columns && area.rows == canvasArea_.rows &&
-      cell.width == canvasCell_.width && cell.height == canvasCell_.height) {
-    return;
+ChafaCanvas* GraphicsDisplay::sixelCanvas(int columns, int rows, CellPixels cell) {
+  if (!(cell.width == sixelCell_.width && cell.height == sixelCell_.height) ||
+      sixelCanvases_.size() >= MAX_SIXEL_CANVASES) {
+    for (auto& [size, canvas] : sixelCanvases_) chafa_canvas_unref(canvas);
+    sixelCanvases_.clear();
+    sixelCell_ = cell;
   }
-  if (canvas_) chafa_canvas_unref(canvas_);
-  if (config_) chafa_canvas_config_unref(config_);
-  config_ = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config_, area.columns, area.rows);
-  chafa_canvas_config_set_canvas_mode(config_, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_dither_mode(config_, CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config_, FALSE);
-  chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SIXELS);
-  chafa_canvas_config_set_cell_geometry(config_, cell.width, cell.height);
-  canvas_ = chafa_canvas_new(config_);
-  canvasArea_ = area;
-  canvasCell_ = cell;
+  const auto size = std::make_pair(columns, rows);
+  if (auto found = sixelCanvases_.find(size); found != sixelCanvases_.end()) {
+    return found->second;
+  }
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, columns, rows);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_cell_geometry(config, cell.width, cell.height);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  sixelCanvases_[size] = canvas;
+  return canvas;
+}
+
+void GraphicsDisplay::drawSixelBlock(const console::DisplayMemory& memory, CellArea area,
+                                     CellPixels cell, CellArea block, std::string& out) {
+  // The block at the terminal's own pixel size, each pixel the picture's nearest, so that
+  // chafa scales nothing and blocks drawn apart meet without a seam.
+  const int width = block.columns * cell.width, height = block.rows * cell.height;
+  const int pictureWidth = area.columns * cell.width, pictureHeight = area.rows * cell.height;
+  scaled_.resize(size_t(width) * size_t(height) * 4);
+  std::vector<int> across(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    across[size_t(x)] = (block.column * cell.width + x) * console::GRAPHICS_WIDTH / pictureWidth;
+  }
+  uint8_t* pixel = scaled_.data();
+  for (int y = 0; y < height; ++y) {
+    const int sourceY = (block.row * cell.height + y) * console::GRAPHICS_HEIGHT / pictureHeight;
+    const uint8_t* source = memory.pixels.data() + size_t(sourceY) * console::GRAPHICS_WIDTH;
+    for (int x = 0; x < width; ++x, pixel += 4) {
+      const console::Rgb6& level = memory.palette[source[across[size_t(x)]]];
+      pixel[0] = levelTo8Bit(level.red);
+      pixel[1] = levelTo8Bit(level.green);
+      pixel[2] = levelTo8Bit(level.blue);
+      pixel[3] = 255;
+    }
+  }
+  ChafaCanvas* canvas = sixelCanvas(block.columns, block.rows, cell);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, scaled_.data(), width,
+                               height, width * 4);
+  GString* printed = chafa_canvas_print(canvas, termInfo_);
+  appendCursorMove(out, area.column + block.column, area.row + block.row);
+  out.append(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+}
+
+void GraphicsDisplay::drawSixels(const console::DisplayMemory& memory, CellArea area,
+                                 CellPixels cell, bool whole, std::string& out) {
+  whole = whole || !haveSixels_ || !(area == sixelArea_) || memory.palette != sixelPalette_;
+  if (whole) {
+    drawSixelBlock(memory, area, cell, CellArea{0, 0, area.columns, area.rows}, out);
+  } else {
+    // Each row of cells: the span of its cells whose pixels changed since the last picture.
+    std::vector<int> first(size_t(area.rows), area.columns), last(size_t(area.rows), -1);
+    for (int y = 0; y < console::GRAPHICS_HEIGHT; ++y) {
+      const size_t start = size_t(y) * console::GRAPHICS_WIDTH;
+      if (std::memcmp(&memory.pixels[start], &sixelPixels_[start], console::GRAPHICS_WIDTH) == 0) {
+        continue;
+      }
+      int left = 0, right = console::GRAPHICS_WIDTH - 1;
+      while (memory.pixels[start + size_t(left)] == sixelPixels_[start + size_t(left)]) ++left;
+      while (memory.pixels[start + size_t(right)] == sixelPixels_[start + size_t(right)]) --right;
+      // The cells that show picture row y and columns left..right.
+      const int firstRow = y * area.rows / console::GRAPHICS_HEIGHT;
+      const int lastRow =
+          std::min(((y + 1) * area.rows - 1) / console::GRAPHICS_HEIGHT, area.rows - 1);
+      const int firstColumn = left * area.columns / console::GRAPHICS_WIDTH;
+      const int lastColumn =
+          std::min(((right + 1) * area.columns - 1) / console::GRAPHICS_WIDTH, area.columns - 1);
+      for (int row = firstRow; row <= lastRow; ++row) {
+        first[size_t(row)] = std::min(first[size_t(row)], firstColumn);
+        last[size_t(row)] = std::max(last[size_t(row)], lastColumn);
+      }
+    }
+    for (int row = 0; row < area.rows; ++row) {
+      if (last[size_t(row)] < 0) continue;
+      drawSixelBlock(
+          memory, area, cell,
+          CellArea{first[size_t(row)], row, last[size_t(row)] - first[size_t(row)] + 1, 1}, out);
+    }
+  }
+  sixelPixels_ = memory.pixels;
+  sixelPalette_ = memory.palette;
+  sixelArea_ = area;
+  haveSixels_ = true;
 }
 
 ChafaCanvas* GraphicsDisplay::symbolCanvas(int columns, int rows) {
@@ -316,21 +395,13 @@ void GraphicsDisplay::drawSymbols(const console::DisplayMemory& memory, CellArea
 }
 
 void GraphicsDisplay::drawPixels(const console::DisplayMemory& memory, CellArea area,
-                                 CellPixels cell, std::string& out) {
+                                 CellPixels cell, bool whole, std::string& out) {
   if (cell.width <= 0 || cell.height <= 0) cell = ASSUMED_CELL;
   if (protocol_ == PixelProtocol::KITTY) {
     drawKitty(memory, area, out);
     return;
   }
-  prepareSixelCanvas(area, cell);
-  graphicsRgba(memory, rgba_);
-  chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
-                               console::GRAPHICS_WIDTH, console::GRAPHICS_HEIGHT,
-                               console::GRAPHICS_WIDTH * 4);
-  GString* printed = chafa_canvas_print(canvas_, termInfo_);
-  appendCursorMove(out, area.column, area.row);
-  out.append(printed->str, printed->len);
-  g_string_free(printed, TRUE);
+  drawSixels(memory, area, cell, whole, out);
 }
 
 // The kitty protocol scales an image to the cells it is put on: the picture goes at its own

@@ -62,8 +62,10 @@ class GraphicsDisplay {
   // How many cells the last drawSymbols worked out anew.
   int cellsWorkedOut() const { return cellsWorkedOut_; }
 
-  // Pixels: appends what draws the picture over the area (cells of the given size).
-  void drawPixels(const console::DisplayMemory& memory, CellArea area, CellPixels cell,
+  // Pixels: appends what draws the picture over the area (cells of the given size). Sixels
+  // are sent for the cells whose pixels changed since the last picture (a block of them in
+  // each row of cells), unless whole (the screen holds no earlier picture).
+  void drawPixels(const console::DisplayMemory& memory, CellArea area, CellPixels cell, bool whole,
                   std::string& out);
 
   // Appends what takes pixels drawn by drawPixels off the screen again (the kitty protocol
@@ -71,7 +73,13 @@ class GraphicsDisplay {
   void erasePixels(std::string& out) const;
 
  private:
-  void prepareSixelCanvas(CellArea area, CellPixels cell);
+  void drawSixels(const console::DisplayMemory& memory, CellArea area, CellPixels cell, bool whole,
+                  std::string& out);
+  // The cells of block (within the area) as one sixel image.
+  void drawSixelBlock(const console::DisplayMemory& memory, CellArea area, CellPixels cell,
+                      CellArea block, std::string& out);
+  // A sixel canvas of the size, made once.
+  ChafaCanvas* sixelCanvas(int columns, int rows, CellPixels cell);
   void drawKitty(const console::DisplayMemory& memory, CellArea area, std::string& out);
   // A symbols canvas of the size, made once.
   ChafaCanvas* symbolCanvas(int columns, int rows);
@@ -87,10 +95,13 @@ class GraphicsDisplay {
   PixelProtocol protocol_;
   ChafaSymbolMap* symbolMap_ = nullptr;
   ChafaTermInfo* termInfo_ = nullptr;
-  ChafaCanvasConfig* config_ = nullptr;
-  ChafaCanvas* canvas_ = nullptr;
-  CellArea canvasArea_;
-  CellPixels canvasCell_;
+  // Sixels: canvases by their size, and the picture last sent.
+  std::map<std::pair<int, int>, ChafaCanvas*> sixelCanvases_;
+  CellPixels sixelCell_;
+  bool haveSixels_ = false;
+  CellArea sixelArea_;
+  std::array<uint8_t, console::GRAPHICS_WIDTH * console::GRAPHICS_HEIGHT> sixelPixels_{};
+  std::array<console::Rgb6, 256> sixelPalette_{};
   std::vector<uint8_t> rgba_;
   // Symbols: the cells as last worked out, from which pixels and palette, and the source
   // pixel of each of chafa's pixels across and down.

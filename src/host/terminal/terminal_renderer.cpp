@@ -59,7 +59,8 @@ void TerminalRenderer::update(uint64_t nowNs, std::string& out) {
       screen_.update(CellGrid(columns_, rows_), std::nullopt, out);
     }
     const size_t before = out.size();
-    graphics_.drawPixels(picture_, pictureArea(columns_, rows_, cell_, true), cell_, out);
+    graphics_.drawPixels(picture_, pictureArea(columns_, rows_, cell_, true), cell_,
+                         shown_ != Shown::PIXELS, out);
     nextPixelsNs_ = nowNs + (out.size() - before) * 1'000'000'000 / PIXEL_BYTES_PER_SECOND;
     shown_ = Shown::PIXELS;
   }
