@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "host/configuration.h"
 #include "host/headless/headless.h"
 #include "host/host_core.h"
 #include "host/options.h"
@@ -50,14 +52,29 @@ int main(int argc, char** argv) {
   // A reader of standard output that goes away must not kill the program.
   std::signal(SIGPIPE, SIG_IGN);
 
-  ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  // The command line, with the configuration's settings under it.
+  ConfiguredOptions parsed = configuredOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                               [](const char* name) { return std::getenv(name); });
   if (!parsed.error.empty()) {
-    std::cerr << "zept: " << parsed.error << "\nTry 'zept --help' for more information.\n";
+    if (!parsed.commandLine) {
+      std::cerr << parsed.error << "\n";  // FILE:LINE: message, as for a script
+    } else {
+      std::cerr << "zept: " << parsed.error << "\nTry 'zept --help' for more information.\n";
+    }
     return EXIT_USAGE;
   }
   const Options& options = parsed.options;
   if (options.help) return print(usageText());
   if (options.version) return print(versionText());
+  if (options.printConfig) {
+    std::string error;
+    const std::string text = formatConfiguration(options, error);
+    if (!error.empty()) {
+      std::cerr << "zept: " << error << "\n";
+      return EXIT_USAGE;
+    }
+    return print(text);
+  }
 
   // The script and the recording are read once and checked before anything starts.
   RunPlan plan;

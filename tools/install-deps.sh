@@ -6,7 +6,8 @@
 # Only missing packages are installed; nothing is asked (non-interactive).
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libchafa-dev libncurses-dev)
+packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libchafa-dev libncurses-dev
+          libinih-dev)
 case "${1:-}" in
   "" | --test) ;;
   --fonts) packages+=(console-setup-linux) ;;
@@ -28,7 +29,7 @@ if [[ "${1:-}" == "--test" ]]; then
   # the install check's validators of the launcher, the metainfo and the manual page
   packages+=(desktop-file-utils appstream man-db groff-base)
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool openbox
-             imagemagick xauth python3
+             imagemagick xauth python3 x11-xserver-utils
              # the terminal front end's tests play in tmux and measure its output through script
              tmux bsdutils
              # fuzzing and the reproducibility builds need a clang that knows std::source_location

@@ -284,7 +284,7 @@ void Keyboard::keyEvent(const KeyEvent& event) {
   const bool alt = (event.shift & ALT) != 0;
   if (paused_) {
     // Any further key, pressed or released, ends the pause and is consumed.
-    if (!keepsPause(event.scanCode)) paused_ = false;
+    if (!keepsPause(event.scanCode)) setPaused(false);
     return;
   }
   if (event.release) {
@@ -297,7 +297,7 @@ void Keyboard::keyEvent(const KeyEvent& event) {
     return;
   }
   if (event.scanCode == scan::NUM_LOCK && !event.e0 && ctrl && !alt) {
-    paused_ = true;
+    setPaused(true);
     machine_.raiseAttention();
     return;
   }
@@ -330,9 +330,15 @@ std::optional<BufferedKey> Keyboard::popKey() {
   return key;
 }
 
+void Keyboard::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  machine_.port().pauseChanged(paused);
+}
+
 void Keyboard::hostEnded() {
   hostEnded_ = true;
-  paused_ = false;
+  setPaused(false);
   if (!console_.programEnd.ending()) throw ProgramEndRequest{};
 }
 
@@ -456,7 +462,7 @@ void Keyboard::waitForKey() {
 
 void Keyboard::shutDown() {
   shutDown_ = true;
-  paused_ = false;
+  setPaused(false);
 }
 
 }  // namespace zept::console

@@ -167,6 +167,8 @@ class Keyboard : public KeySink {
   std::optional<BufferedKey> popKey();
   // Handles the host's request to end the program.
   void hostEnded();
+  // Starts or ends the Ctrl+NumLock pause, and tells the machine's port.
+  void setPaused(bool paused);
 
   Console& console_;
   Machine& machine_;

@@ -60,6 +60,9 @@ class MachinePort {
   // program should end (window closed, a signal, the machine-time limit).
   virtual bool pump(uint64_t machineNs, KeySink& keys, const DisplayMemory& memory) = 0;
 
+  // The keyboard's Ctrl+NumLock pause began (true) or ended (false): the game is held.
+  virtual void pauseChanged(bool paused) { (void)paused; }
+
   // The console's sound player, driven by the host's tick source from now on.
   virtual void attachSound(SoundTicker& ticker) = 0;
   // The sound player is going away: once this returns the host no longer drives it (an audio

@@ -18,6 +18,7 @@
 #include "console/display_memory.h"
 #include "console/key_event.h"
 #include "console/machine_port.h"
+#include "host/run_status.h"
 
 namespace zept::host {
 
@@ -60,10 +61,17 @@ class FrontEnd {
   // Hands the PC key events the person made since the last call to keys. Returns false when
   // the person ended the program (closed the window, ...): the console then runs its end
   // sequence. Called at the core's pumps, and while the console waits for redirected input.
+  // The core maps them through the key bindings (key_bindings.h) and, when the program makes
+  // its own repeats of held keys, drops a press of a key that is held (key_repeat.h): a front
+  // end hands over every key event as it comes, the desktop's auto-repeat included.
   virtual bool collectKeys(console::KeySink& keys) {
     (void)keys;
     return true;
   }
+  // Hands the PC key events of a gamepad's controls (gamepad_map.h) since the last call to
+  // keys. They are not bound, and the core repeats a held one itself. Called at the core's
+  // pumps, right after collectKeys.
+  virtual void collectPadKeys(console::KeySink& keys) { (void)keys; }
 
   // --- Sound --------------------------------------------------------------------------------
   // True when the front end plays the speaker's sound to a person (an audio device, not
@@ -82,6 +90,10 @@ class FrontEnd {
   // Why the front end could not go on (the display went away), for standard error; "" while
   // all is well. The run then ends through the console's end sequence with exit status 1.
   virtual std::string failure() const { return {}; }
+
+  // --- Status -------------------------------------------------------------------------------
+  // What the run is doing has changed (called once at the start, then on every change).
+  virtual void statusChanged(const RunStatus& status) { (void)status; }
 
   // --- Waiting ------------------------------------------------------------------------------
   // The console waits for a byte of redirected standard input that has not come: called about

@@ -92,6 +92,10 @@ HostCore::HostCore(RunPlan plan, FrontEnd& frontEnd, ConsoleStreams& streams)
       streams_(streams),
       shots_(scriptShots(plan_.script)),
       live_(std::make_unique<LiveKeys>()),
+      livePad_(std::make_unique<LiveKeys>()),
+      binder_(plan_.options.keyBindings()),
+      keyRepeater_(plan_.options.keyRepeat()),
+      padRepeater_(plan_.options.gamepadRepeat()),
       speaker_(plan_.options.speaker),
       endNs_(plan_.options.maxMachineNs) {
   std::vector<TimedKey> keys = std::move(plan_.keys);
@@ -133,6 +137,12 @@ bool HostCore::open(std::string& error) {
     recorder_ = Recorder::create(o.recordPath, header, error);
     if (!recorder_) return false;
   }
+  RunStatus status;
+  status.recording = recorder_ != nullptr;
+  status.replaying = replayer_ != nullptr;
+  if (replayer_) status.replayLengthNs = replayer_->lengthNs();
+  frontEnd_.statusChanged(status);
+  status_ = status;
   frontEndSound_ = frontEnd_.playsSound();
   // The samples are made whenever anything wants them: a listener, the WAV file, or the
   // sound hash that recordings and replays check. Where nobody listens they are made on a
@@ -192,6 +202,8 @@ uint64_t HostCore::advance(uint64_t machineNs) {
   due(keys_.nextAfter(machineNs));
   due(shots_.nextAfter(machineNs));
   due(endNs_);
+  due(keyRepeater_.nextNs());
+  due(padRepeater_.nextNs());
   if (replayer_) due(replayer_->nextDeadline(machineNs));
   return deadline;
 }
@@ -207,22 +219,66 @@ bool HostCore::ending(uint64_t machineNs) {
   return personEnded_ || StopSignals::raised() || machineNs >= endNs_;
 }
 
+// A front end's key events on their way to the console through a repeater, at a pump's time.
+class HostCore::Repeat : public console::KeySink {
+ public:
+  Repeat(KeyRepeater& repeater, uint64_t nowNs, console::KeySink& keys)
+      : repeater_(repeater), nowNs_(nowNs), keys_(keys) {}
+  void keyEvent(const console::KeyEvent& event) override {
+    repeater_.keyEvent(event, nowNs_, keys_);
+  }
+
+ private:
+  KeyRepeater& repeater_;
+  uint64_t nowNs_;
+  console::KeySink& keys_;
+};
+
+void HostCore::deliverLiveKeys(uint64_t machineNs, console::KeySink& deliver) {
+  // The repeats due come first: they were due before the keys that this pump brought.
+  keyRepeater_.deliverDue(machineNs, deliver);
+  padRepeater_.deliverDue(machineNs, deliver);
+  Repeat keyboard(keyRepeater_, machineNs, deliver);
+  for (const console::KeyEvent& event : live_->held) binder_.keyEvent(event, keyboard);
+  Repeat pad(padRepeater_, machineNs, deliver);
+  for (const console::KeyEvent& event : livePad_->held) pad.keyEvent(event);
+}
+
+void HostCore::setStatus(const RunStatus& status) {
+  if (status == status_) return;
+  status_ = status;
+  frontEnd_.statusChanged(status_);
+}
+
+void HostCore::pauseChanged(bool paused) {
+  RunStatus status = status_;
+  status.paused = paused;
+  setStatus(status);
+}
+
 bool HostCore::pump(uint64_t machineNs, console::KeySink& keys,
                     const console::DisplayMemory& memory) {
   if (ended_) return false;
   if (!frontEnd_.collectKeys(*live_)) personEnded_ = true;
+  frontEnd_.collectPadKeys(*livePad_);
   Deliver deliver(keys, recorder_.get(), machineNs);
   bool goOn = !ending(machineNs);
   if (replayer_) {
-    live_->held.clear();  // a replay plays the recorded keys only
+    // a replay plays the recorded keys only
+    live_->held.clear();
+    livePad_->held.clear();
     if (!goOn) {
       replayer_->endedElsewhere();
     } else {
       goOn = replayer_->pump(machineNs, deliver);
     }
+    RunStatus status = status_;
+    status.replayNs = machineNs / NS_PER_SECOND * NS_PER_SECOND;
+    setStatus(status);
   } else {
-    for (const console::KeyEvent& event : live_->held) deliver.keyEvent(event);
+    deliverLiveKeys(machineNs, deliver);
     live_->held.clear();
+    livePad_->held.clear();
     keys_.deliverDue(machineNs, deliver);
   }
   std::vector<std::string> failed;

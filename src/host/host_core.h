@@ -9,6 +9,9 @@
 // - recordings (--record) and replays (--replay, --timedemo);
 // - the time of day (the front end's wall clock, or --clock plus machine time);
 // - the standard streams and the printer;
+// - the front end's live keys through the key bindings, and held keys repeated from machine
+//   time (key_bindings.h, key_repeat.h);
+// - the run's status for the front end to show (paused, recording, the replay's progress);
 // - the run's end: the machine-time limit, the stop signals (SIGINT, SIGTERM, SIGHUP), the
 //   front end's end; lost output (exit status 1), and the run's figures and hashes.
 // A front end (front_end.h) adds only what is its own.
@@ -24,6 +27,8 @@
 #include "console/display_memory.h"
 #include "console/machine_port.h"
 #include "host/front_end.h"
+#include "host/key_bindings.h"
+#include "host/key_repeat.h"
 #include "host/machine_time_speaker.h"
 #include "host/options.h"
 #include "host/recording.h"
@@ -101,6 +106,7 @@ class HostCore : public console::MachinePort {
   }
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
+  void pauseChanged(bool paused) override;
   void attachSound(console::SoundTicker& ticker) override;
   void detachSound() override;
   bool inputIsConsole() override;
@@ -112,8 +118,11 @@ class HostCore : public console::MachinePort {
  private:
   class LiveKeys;  // the front end's key events, held until the pump that hands them on
   class Deliver;   // the console's key interceptor, with the recording written on the way
+  class Repeat;    // a front end's key events through a repeater
 
   void outputLost(const std::string& what);
+  void deliverLiveKeys(uint64_t machineNs, console::KeySink& deliver);
+  void setStatus(const RunStatus& status);
   void soundTo(uint64_t machineNs);
   bool ending(uint64_t machineNs);
 
@@ -124,6 +133,11 @@ class HostCore : public console::MachinePort {
   TimedKeys keys_;
   Shots shots_;
   std::unique_ptr<LiveKeys> live_;
+  std::unique_ptr<LiveKeys> livePad_;
+  KeyBinder binder_;
+  KeyRepeater keyRepeater_;  // the keyboard's keys: the program's own repeat, if asked for
+  KeyRepeater padRepeater_;  // a gamepad's: always
+  RunStatus status_;
   MachineTimeSpeaker speaker_;
   std::vector<int16_t> samples_;  // synthesised, not yet handed on
   bool frontEndSound_ = false;    // the front end plays the samples

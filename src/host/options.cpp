@@ -51,19 +51,19 @@ constexpr OptionSpec OPTIONS[] = {
      "Hours are 0 to 23 with one or two digits, minutes and seconds two digits each, the "
      "hundredths one or two digits. A replay takes every clock reading from its recording, so "
      "it refuses *--clock*.",
-     ""},
+     "", true},
     {"speed", 0, "PERCENT", OptionKind::SETTING, IN_ALL_MODES,
      "pace of the emulated machine, 10 to 1000 (default 100)",
      "Pace of the emulated machine, a whole number from 10 to 1000 (default 100). A replay runs "
      "at its recording's speed; *--speed* may only repeat it.",
-     ""},
+     "", true},
     {"max-seconds", 0, "N", OptionKind::SETTING, IN_ALL_MODES,
      "seconds of machine time before the program ends\n"
      "(headless default 600; window, terminal: no limit)",
      "Seconds of machine time after which the program ends, through its normal end: digits with "
      "an optional decimal point, above 0. Headless the default is 600; a window, a terminal and "
      "a replay have no limit unless this asks for one.",
-     ""},
+     "", true},
     {"wav", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
      "write everything the speaker plays (16-bit mono,\n"
      "48000 Hz)",
@@ -73,7 +73,7 @@ constexpr OptionSpec OPTIONS[] = {
      "status says that output was lost.",
      "FILE"},
     {"fullscreen", 0, "", OptionKind::FLAG, IN_WINDOW, "start in fullscreen (Alt+Enter switches)",
-     "Starts in fullscreen; Alt+Enter switches between window and fullscreen.", ""},
+     "Starts in fullscreen; Alt+Enter switches between window and fullscreen.", "", true},
     {"scale", 0, "N", OptionKind::SETTING, IN_WINDOW,
      "window at N times 320x240 (default: as large as fits\n"
      "the desktop)",
@@ -82,7 +82,7 @@ constexpr OptionSpec OPTIONS[] = {
      "that loses at most a tenth of its height (1280\\(mu960 on most 1920\\(mu1080 desktops). A "
      "window larger than the desktop is made smaller, with a message on standard error. The "
      "window can be resized; the picture keeps its 4:3 shape.",
-     ""},
+     "", true},
     {"filter", 0, "sharp|nearest|linear", OptionKind::SETTING, IN_WINDOW,
      "how the picture is scaled: sharp (default), nearest\n"
      "or linear",
@@ -92,22 +92,30 @@ constexpr OptionSpec OPTIONS[] = {
      "row or column is wider than another. *nearest*: every window pixel takes the nearest "
      "picture pixel (crisp, but rows and columns of uneven width where the size is not a whole "
      "multiple). *linear*: plain linear scaling (soft).",
-     "sharp|nearest|linear"},
+     "sharp|nearest|linear", true},
     {"mute", 0, "", OptionKind::FLAG, IN_PERSON_MODES, "no sound from the audio device",
-     "No sound from the audio device; the music keeps its time in silence.", ""},
+     "No sound from the audio device; the music keeps its time in silence.", "", true},
     {"printer", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
      "where printer echo (Ctrl+PrtSc) writes (default:\n"
      "discarded)",
      "Where printer echo (Ctrl+PrtSc, see *KEYS*) writes: while echo is on, every character the "
      "game writes as text goes to _file_ as well. Without this option the echo is discarded.",
-     "FILE"},
+     "FILE", true},
     {"speaker", 0, "filtered|raw", OptionKind::SETTING, IN_ALL_MODES,
      "small-speaker response (default) or the plain\n"
      "square wave",
      "The response of a small speaker (*filtered*, the default), or the plain square wave "
      "(*raw*), for the audio device and for *--wav* alike. A replay uses its recording's; "
      "*--speaker* may only repeat it.",
-     "filtered|raw"},
+     "filtered|raw", true},
+    {"keys", 0, "pc|arrows", OptionKind::SETTING, IN_PERSON_MODES,
+     "a ready set of key bindings: pc (every key is the\n"
+     "PC's own, the default) or arrows (the arrow keys\n"
+     "steer as F4 and F5)",
+     "A ready set of key bindings (see *CONTROLS*): *pc*, the default, leaves every key the "
+     "PC's own; *arrows* makes the arrow keys Left and Right act as F4 and F5. The bindings of "
+     "the configuration's [keys] section go over it.",
+     "pc|arrows", true},
     {"record", 0, "FILE", OptionKind::OUTPUT_FILE, IN_PERSON_MODES | IN_HEADLESS,
      "write a recording of the run: every key event, clock\n"
      "reading and byte of redirected input, at its\n"
@@ -140,6 +148,25 @@ constexpr OptionSpec OPTIONS[] = {
      "WAV file is written unless *--wav* asks for one; the sound is computed all the same, for "
      "its hash. A timedemo stopped by a signal prints no figures and exits with status 1.",
      "FILE"},
+    {"config", 0, "FILE", OptionKind::INPUT_FILE, IN_ALL_MODES,
+     "read the settings from FILE (default in the window:\n"
+     "$XDG_CONFIG_HOME/zept/zept.conf; headless: none)",
+     "Reads the settings from _file_ (see *CONFIGURATION*) in place of the default one, "
+     "_$XDG_CONFIG_HOME/zept/zept.conf_ (or _~/.config/zept/zept.conf_). The window reads the "
+     "default file when there is one; headless runs and timedemos read a configuration only "
+     "when this names one, so that scripted runs stay the same wherever they run. A file named "
+     "here must exist. The command line wins over the file.",
+     "FILE"},
+    {"no-config", 0, "", OptionKind::FLAG, IN_ALL_MODES, "read no configuration file",
+     "Reads no configuration file: every setting is the command line's or its default.", ""},
+    {"print-config", 0, "", OptionKind::FLAG, IN_ALL_MODES,
+     "print the settings in force (the configuration file\n"
+     "and the command line) as a configuration file, and\n"
+     "exit",
+     "Prints the settings in force, those of the configuration file with the command line's "
+     "over them, as a configuration file that gives the same settings when read back, and "
+     "exits.",
+     ""},
     {"help", 'h', "", OptionKind::ACTION, IN_ALL_MODES, "show this text and exit",
      "Prints the usage and exits. It ends the command line: what follows it is not looked at.", ""},
     {"version", 0, "", OptionKind::ACTION, IN_ALL_MODES, "show the version and exit",
@@ -156,15 +183,6 @@ bool allDigits(std::string_view text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   }
   return true;
-}
-
-// A whole number written with digits only, within [low, high].
-std::optional<int> wholeNumber(std::string_view text, int low, int high) {
-  if (!allDigits(text) || text.size() > 9) return std::nullopt;
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value < low || value > high) return std::nullopt;
-  return value;
 }
 
 std::string dashed(const OptionSpec& spec) {
@@ -214,10 +232,14 @@ std::string whereItWorks(uint8_t modes) {
   return text;
 }
 
-// Stores an option's value; returns an error message, empty when the value is good.
-std::string apply(Options& o, const OptionSpec& spec, const std::string& v) {
+// Stores an option's value (a flag's: "" or "true" for on, "false" for off); returns an error
+// message, empty when the value is good. label names the option in the message: "--speed" on
+// the command line, "speed" in the configuration file.
+std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
+                  const std::string& label) {
   const std::string_view name = spec.name;
-  const std::string shown = quoted(v);
+  const std::string shown = label + ": " + quoted(v);
+  const bool on = v != "false";
   if (name == "headless") {
     if (o.mode == RunMode::WINDOW) o.mode = RunMode::HEADLESS;
   } else if (name == "terminal") {
@@ -226,26 +248,26 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v) {
     o.scriptPath = v;
   } else if (name == "clock") {
     o.clock = parseTimeOfDay(v);
-    if (!o.clock) return "--clock: " + shown + " is not a time of day HH:MM:SS[.cc]";
+    if (!o.clock) return shown + " is not a time of day HH:MM:SS[.cc]";
   } else if (name == "speed") {
     std::optional<int> n = parseSpeedPercent(v);
-    if (!n) return "--speed: " + shown + " is not a whole percentage from 10 to 1000";
+    if (!n) return shown + " is not a whole percentage from 10 to 1000";
     o.speedPercent = *n;
     o.speedGiven = true;
   } else if (name == "max-seconds") {
     std::optional<uint64_t> ns = parseMachineSeconds(v);
     if (!ns || *ns == 0 || *ns > MAX_RUN_NS) {
-      return "--max-seconds: " + shown + " is not a number of seconds above 0";
+      return shown + " is not a number of seconds above 0";
     }
     o.maxMachineNs = *ns;
     o.maxSecondsGiven = true;
   } else if (name == "wav") {
     o.wavPath = v;
   } else if (name == "fullscreen") {
-    o.fullscreen = true;
+    o.fullscreen = on;
   } else if (name == "scale") {
-    std::optional<int> n = wholeNumber(v, 1, MAX_SCALE);
-    if (!n) return "--scale: " + shown + " is not a whole number from 1 to 16";
+    std::optional<int> n = parseWholeNumber(v, 1, MAX_SCALE);
+    if (!n) return shown + " is not a whole number from 1 to 16";
     o.scale = *n;
   } else if (name == "filter") {
     if (v == "sharp") {
@@ -255,10 +277,10 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v) {
     } else if (v == "linear") {
       o.filter = ScaleFilter::LINEAR;
     } else {
-      return "--filter: " + shown + " is none of 'sharp', 'nearest' and 'linear'";
+      return shown + " is none of 'sharp', 'nearest' and 'linear'";
     }
   } else if (name == "mute") {
-    o.mute = true;
+    o.mute = on;
   } else if (name == "printer") {
     o.printerPath = v;
   } else if (name == "record") {
@@ -275,8 +297,18 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v) {
     } else if (v == "raw") {
       o.speaker = SpeakerResponse::RAW;
     } else {
-      return "--speaker: " + shown + " is neither 'filtered' nor 'raw'";
+      return shown + " is neither 'filtered' nor 'raw'";
     }
+  } else if (name == "keys") {
+    std::optional<KeyLayout> layout = parseKeyLayout(v);
+    if (!layout) return shown + " is neither 'pc' nor 'arrows'";
+    o.keys = *layout;
+  } else if (name == "config") {
+    o.configPath = v;
+  } else if (name == "no-config") {
+    o.noConfig = true;
+  } else if (name == "print-config") {
+    o.printConfig = true;
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {
@@ -323,6 +355,85 @@ std::span<const OptionSpec> optionTable() {
   return OPTIONS;
 }
 
+KeyBindings Options::keyBindings() const {
+  KeyBindings all = KeyBindings::of(keys);
+  all.add(bindings);
+  return all;
+}
+
+std::optional<RepeatPace> Options::keyRepeat() const {
+  if (!repeatDelayMs && !repeatRate) return std::nullopt;
+  RepeatPace pace;
+  pace.delayMs = repeatDelayMs.value_or(DEFAULT_REPEAT_DELAY_MS);
+  pace.rate = repeatRate.value_or(DEFAULT_REPEAT_RATE);
+  return pace;
+}
+
+std::string applySetting(Options& o, std::string_view name, const std::string& value,
+                         bool& unknown) {
+  unknown = false;
+  for (const OptionSpec& spec : OPTIONS) {
+    if (!spec.setting || spec.name != name) continue;
+    std::string v = value;
+    if (spec.kind == OptionKind::FLAG) {
+      if (v == "true" || v == "yes" || v == "on" || v == "1") {
+        v = "true";
+      } else if (v == "false" || v == "no" || v == "off" || v == "0") {
+        v = "false";
+      } else {
+        return std::string(name) + ": " + quoted(value) + " is neither true nor false";
+      }
+    } else if (v.empty()) {
+      return std::string(name) + ": the value is empty";
+    }
+    // A setting of the file is not one given on the command line: a replay still takes its
+    // recording's speed and speaker.
+    const bool speedGiven = o.speedGiven, speakerGiven = o.speakerGiven;
+    std::string error = apply(o, spec, v, std::string(name));
+    o.speedGiven = speedGiven;
+    o.speakerGiven = speakerGiven;
+    return error;
+  }
+  unknown = true;
+  return {};
+}
+
+std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec) {
+  const std::string_view name = spec.name;
+  if (name == "clock") {
+    if (!o.clock) return std::nullopt;
+    return formatTimeOfDay(*o.clock);
+  }
+  if (name == "speed") return std::to_string(o.speedPercent);
+  if (name == "max-seconds") {
+    if (!o.maxSecondsGiven) return std::nullopt;
+    return formatMachineSeconds(o.maxMachineNs);
+  }
+  if (name == "fullscreen") return o.fullscreen ? "true" : "false";
+  if (name == "scale") {
+    if (o.scale == 0) return std::nullopt;
+    return std::to_string(o.scale);
+  }
+  if (name == "filter") {
+    switch (o.filter) {
+      case ScaleFilter::SHARP:
+        return "sharp";
+      case ScaleFilter::NEAREST:
+        return "nearest";
+      case ScaleFilter::LINEAR:
+        return "linear";
+    }
+  }
+  if (name == "mute") return o.mute ? "true" : "false";
+  if (name == "printer") {
+    if (o.printerPath.empty()) return std::nullopt;
+    return o.printerPath;
+  }
+  if (name == "speaker") return o.speaker == SpeakerResponse::RAW ? "raw" : "filtered";
+  if (name == "keys") return std::string(keyLayoutName(o.keys));
+  return std::nullopt;
+}
+
 std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text) {
   size_t first = text.find(':');
   if (first == std::string_view::npos) return std::nullopt;
@@ -340,9 +451,9 @@ std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text) {
   if (hours.empty() || hours.size() > 2 || minutes.size() != 2 || secs.size() != 2) {
     return std::nullopt;
   }
-  auto h = wholeNumber(hours, 0, 23);
-  auto m = wholeNumber(minutes, 0, 59);
-  auto s = wholeNumber(secs, 0, 59);
+  auto h = parseWholeNumber(hours, 0, 23);
+  auto m = parseWholeNumber(minutes, 0, 59);
+  auto s = parseWholeNumber(secs, 0, 59);
   if (!h || !m || !s) return std::nullopt;
   console::TimeOfDay time{*h, *m, *s, 0};
   if (!fraction.empty()) {
@@ -358,12 +469,21 @@ std::string formatTimeOfDay(const console::TimeOfDay& time) {
   return text;
 }
 
-std::optional<int> parseSpeedPercent(std::string_view text) {
-  return wholeNumber(text, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);
+std::optional<int> parseWholeNumber(std::string_view text, int low, int high) {
+  if (!allDigits(text) || text.size() > 9) return std::nullopt;
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  if (value < low || value > high) return std::nullopt;
+  return value;
 }
 
-ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
+std::optional<int> parseSpeedPercent(std::string_view text) {
+  return parseWholeNumber(text, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments, const Options& base) {
   ParsedOptions parsed;
+  parsed.options = base;
   // getopt_long takes a C argument vector; it may permute it, so it gets copies.
   std::vector<std::string> words;
   words.emplace_back("zept");
@@ -435,16 +555,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         }
       }
     }
-    parsed.error = apply(o, spec, given[i].value);
+    parsed.error = apply(o, spec, given[i].value, dashed(spec));
     if (!parsed.error.empty()) return parsed;
     if (spec.kind == OptionKind::ACTION) return parsed;
   }
 
-  bool replay = false, terminal = false, headless = false;
+  bool replay = false, terminal = false, headless = false, clockGiven = false;
   for (const Given& g : given) {
     if (g.spec->name == "replay") replay = true;
     if (g.spec->name == "terminal") terminal = true;
     if (g.spec->name == "headless" || g.spec->name == "timedemo") headless = true;
+    if (g.spec->name == "clock") clockGiven = true;
+  }
+  if (!o.configPath.empty() && o.noConfig) {
+    parsed.error = "--config and --no-config cannot be used together";
+    return parsed;
   }
   if (terminal && headless) {
     parsed.error = "--terminal cannot be used with --headless or --timedemo";
@@ -459,8 +584,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     return parsed;
   }
   if (!o.replayPath.empty() && o.clock) {
-    parsed.error = "--clock has no effect on a replay: the recording holds every clock reading";
-    return parsed;
+    if (clockGiven) {
+      parsed.error = "--clock has no effect on a replay: the recording holds every clock reading";
+      return parsed;
+    }
+    o.clock.reset();  // the configuration's: the recording's clock readings stand
   }
   for (const Given& g : given) {
     if (!(g.spec->modes & modeBit(o.mode))) {

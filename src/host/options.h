@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "console/machine_port.h"
+#include "host/gamepad_map.h"
+#include "host/key_bindings.h"
+#include "host/key_repeat.h"
 #include "host/scaling.h"
 
 namespace zept::host {
@@ -50,6 +53,15 @@ struct Options {
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;  // --speaker filtered|raw
   std::string recordPath;                                    // --record FILE
   std::string replayPath;                                    // --replay FILE, or --timedemo FILE
+  std::string configPath;                                    // --config FILE
+  bool noConfig = false;                                     // --no-config
+  bool printConfig = false;                                  // --print-config
+  KeyLayout keys = KeyLayout::PC;                            // --keys pc|arrows
+  // Settings of the configuration file alone (configuration.h).
+  KeyBindings bindings;              // [keys]: over the layout's
+  std::optional<int> repeatDelayMs;  // [keyboard] repeat-delay-ms
+  std::optional<int> repeatRate;     // [keyboard] repeat-rate
+  GamepadMap gamepad;                // [gamepad]
   // Given on the command line rather than left at their defaults (a replay takes them from
   // the recording).
   bool speedGiven = false, maxSecondsGiven = false, speakerGiven = false;
@@ -58,6 +70,12 @@ struct Options {
 
   bool headless() const { return mode == RunMode::HEADLESS || mode == RunMode::TIMEDEMO; }
   bool timedemo() const { return mode == RunMode::TIMEDEMO; }
+  // The layout's bindings with the configuration's over them.
+  KeyBindings keyBindings() const;
+  // The pace of the program's own key repeats; nullopt: the desktop's repeat stands.
+  std::optional<RepeatPace> keyRepeat() const;
+  // The pace of a gamepad's repeats: the keyboard's, else the default one.
+  RepeatPace gamepadRepeat() const { return keyRepeat().value_or(RepeatPace{}); }
 };
 
 // The modes in which an option does something.
@@ -91,6 +109,8 @@ struct OptionSpec {
   // What the value may be, for the shell's completion: "FILE", "DIR", or words separated by
   // '|' ("filtered|raw"); "" for anything.
   std::string_view completion;
+  // The configuration file has a setting of the same name (a flag's value: true or false).
+  bool setting = false;
 };
 
 // Every option, in the order --help lists them.
@@ -101,14 +121,27 @@ struct ParsedOptions {
   std::string error;  // empty when the command line is valid
 };
 
-// arguments: the command line without the program name.
-ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+// arguments: the command line without the program name. base: the options before the command
+// line (the configuration file's settings), which it overrides.
+ParsedOptions parseOptions(const std::vector<std::string>& arguments, const Options& base = {});
+
+// A setting of the configuration file by its option's name (OptionSpec::setting) into o: the
+// value as the command line takes it, a flag's as true/false, yes/no, on/off or 1/0. Returns
+// "NAME: reason" when the value is bad, "" when stored; unknown is set when no option has
+// that setting.
+std::string applySetting(Options& o, std::string_view name, const std::string& value,
+                         bool& unknown);
+// The value of an option's setting in o, as applySetting takes it; nullopt when it is not set
+// (the option's default is no value: --scale, --clock, --max-seconds, --printer).
+std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec);
 
 // A time of day as --clock takes it: HH:MM:SS or HH:MM:SS.cc (one or two digits of hours, one
 // or two of hundredths); nullopt for anything else.
 std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text);
 // HH:MM:SS.cc, always with two digits each.
 std::string formatTimeOfDay(const console::TimeOfDay& time);
+// A whole number written with digits only, within [low, high]; nullopt for anything else.
+std::optional<int> parseWholeNumber(std::string_view text, int low, int high);
 // A speed as --speed takes it: a whole percentage from 10 to 1000.
 std::optional<int> parseSpeedPercent(std::string_view text);
 

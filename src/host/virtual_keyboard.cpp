@@ -232,6 +232,17 @@ uint8_t VirtualKeyboard::shiftState() const {
   return static_cast<uint8_t>(modifiers_ | locks_);
 }
 
+void VirtualKeyboard::followShiftState(uint8_t shift) {
+  locks_ = shift & (NUM_LOCK | CAPS_LOCK | SCROLL_LOCK);
+  modifiers_ = static_cast<uint8_t>((shift & (SHIFT | CTRL | ALT)) | addedModifiers());
+}
+
+uint8_t VirtualKeyboard::addedModifiers() const {
+  uint8_t added = 0;
+  for (const auto& [id, held] : held_) added |= held.addedModifiers;
+  return added;
+}
+
 std::vector<KeyEvent> VirtualKeyboard::press(std::string_view name) {
   ParsedName parsed = parseOrThrow(name);
   const KeySpec& spec = parsed.spec;

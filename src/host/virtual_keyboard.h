@@ -68,6 +68,13 @@ class VirtualKeyboard {
   // Current shift bits (console::ShiftBits).
   uint8_t shiftState() const;
 
+  // Takes the modifiers and locks of another keyboard (a desktop's, whose keys are bound to
+  // this one's): from now on events carry that shift state plus the modifiers that this
+  // keyboard's held presses added.
+  void followShiftState(uint8_t shift);
+  // The modifiers (ShiftBits) that held presses added with their prefixes.
+  uint8_t addedModifiers() const;
+
  private:
   struct Held {
     uint8_t addedModifiers = 0;  // ShiftBits of the prefix modifiers this press pressed

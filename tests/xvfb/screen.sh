@@ -22,8 +22,9 @@ startZept() {
     exit 1
   fi
 }
+# By its process: the title says what the run is doing ("zept — recording").
 findWindow() {
-  window=$(xdotool search --onlyvisible --name '^zept$' 2>/dev/null | head -1)
+  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
   [[ -n "$window" ]]
 }
 

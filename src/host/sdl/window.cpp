@@ -5,10 +5,13 @@
 #ifdef ZEPT_HAVE_X11
 #include <X11/Xlib.h>
 #endif
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "console/machine.h"
@@ -16,6 +19,7 @@
 #include "host/scaling.h"
 #include "host/screenshot.h"
 #include "host/sdl/audio_device.h"
+#include "host/sdl/gamepad.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
@@ -25,7 +29,17 @@
 namespace zept::host {
 namespace {
 
-constexpr const char* WINDOW_TITLE = "zept";
+// Xlib converts the window's title through the character set of the locale: a UTF-8 one (the
+// user's, else C.UTF-8) lets the title carry its dash. True when one is in force; the C locale
+// stays otherwise (a single-byte character set would change what the C library makes of bytes
+// above 127).
+bool useUtf8Characters() {
+  auto utf8 = [] { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; };
+  if (std::setlocale(LC_CTYPE, "") && utf8()) return true;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") && utf8()) return true;
+  std::setlocale(LC_CTYPE, "C");
+  return false;
+}
 
 // The X display went away (the server ended, or the window's connection was killed). Xlib
 // would end the process at once, with the output files half written; instead the window stops
@@ -44,7 +58,8 @@ void noteDisplayLost(Display*, void*) {
 
 class Window final : public FrontEnd {
  public:
-  explicit Window(const Options& options) : options_(options), audio_(options.mute) {}
+  explicit Window(const Options& options)
+      : options_(options), audio_(options.mute), gamepads_(options.gamepad) {}
   ~Window() override;
 
   bool open(std::string& error);
@@ -53,6 +68,8 @@ class Window final : public FrontEnd {
   std::optional<console::TimeOfDay> wallClock() override;
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool collectKeys(console::KeySink& keys) override;
+  void collectPadKeys(console::KeySink& keys) override { gamepads_.collect(keys); }
+  void statusChanged(const RunStatus& status) override;
   bool playsSound() const override { return audio_.audible(); }
   std::string failure() const override;
   void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
@@ -72,7 +89,10 @@ class Window final : public FrontEnd {
   sdl::KeyTranslator keys_;
   sdl::Pacer pacer_;
   sdl::AudioDevice audio_;
+  sdl::Gamepads gamepads_;
+  bool gamepadsStarted_ = false;
   bool closed_ = false;  // the window was closed
+  bool utf8Title_ = false;
 
   // The picture as last rendered, and what it was rendered from.
   std::vector<uint32_t> rgba_;
@@ -88,6 +108,7 @@ bool Window::open(std::string& error) {
   // console's end sequence.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  utf8Title_ = useUtf8Characters();
   int started;
   {
     sdl::QuietStandardError quiet;
@@ -119,8 +140,8 @@ bool Window::open(std::string& error) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, flags);
+  window_ = SDL_CreateWindow(statusTitle(RunStatus{}).c_str(), SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (!window_) {
     error = std::string("no display: cannot open a window: ") + SDL_GetError();
     return false;
@@ -131,12 +152,19 @@ bool Window::open(std::string& error) {
   if (!presenter_.open(window_, options_.filter, error)) return false;
   updateLayoutInfo();
   SDL_StartTextInput();
+  {
+    // Without gamepad support (no joystick devices to read) the window plays on the keyboard.
+    sdl::QuietStandardError quiet;
+    gamepadsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  }
   if (const std::string silent = audio_.start(); !silent.empty()) std::cerr << silent << "\n";
   return true;
 }
 
 Window::~Window() {
   audio_.stop();
+  gamepads_.close();
+  if (gamepadsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (g_displayLost) return;  // nothing more may be asked of a display that is gone
   presenter_.close();
   if (window_) SDL_DestroyWindow(window_);
@@ -213,6 +241,7 @@ void Window::handleEvent(const SDL_Event& event, console::KeySink& keys) {
           for (const console::KeyEvent& release : keys_.releaseAll(SDL_GetModState())) {
             keys.keyEvent(release);
           }
+          gamepads_.releaseAll();
           break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -233,6 +262,13 @@ void Window::handleEvent(const SDL_Event& event, console::KeySink& keys) {
       break;
     case SDL_KEYMAPCHANGED:
       updateLayoutInfo();
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      gamepads_.handle(event);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -263,6 +299,16 @@ void Window::handleKey(const SDL_Event& event, console::KeySink& keys) {
   if (translation.toggleFullscreen) toggleFullscreen();
   if (translation.saveScreenshot) saveScreenshot();
   if (translation.event) keys.keyEvent(*translation.event);
+}
+
+void Window::statusChanged(const RunStatus& status) {
+  if (g_displayLost) return;
+  std::string title = statusTitle(status);
+  if (!utf8Title_) {
+    // Without UTF-8 characters the dash becomes a hyphen.
+    for (size_t at; (at = title.find("\u2014")) != std::string::npos;) title.replace(at, 3, "-");
+  }
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void Window::toggleFullscreen() {

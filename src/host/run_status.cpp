@@ -1,0 +1,36 @@
+#include "host/run_status.h"
+
+#include <cstdio>
+
+#include "console/machine.h"
+
+namespace zept::host {
+
+std::string formatMinutes(uint64_t seconds) {
+  char text[48];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(seconds / 3600),
+                  static_cast<unsigned long long>(seconds / 60 % 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  }
+  return text;
+}
+
+std::string statusTitle(const RunStatus& status) {
+  constexpr const char* DASH = " \u2014 ";
+  std::string title = "zept";
+  if (status.recording) title += std::string(DASH) + "recording";
+  if (status.replaying) {
+    title += std::string(DASH) + "replay " +
+             formatMinutes(status.replayNs / console::NS_PER_SECOND) + " / " +
+             formatMinutes(status.replayLengthNs / console::NS_PER_SECOND);
+  }
+  if (status.paused) title += std::string(DASH) + "paused";
+  return title;
+}
+
+}  // namespace zept::host

@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# The controls of today's players in the real window, on a virtual X display:
+# - the default configuration file ($XDG_CONFIG_HOME/zept/zept.conf) binds the arrow keys to
+#   F4 and F5, and they steer the paddle;
+# - with the program's own repeat (200 ms, then 20 a second) and X's own switched off
+#   (xset r off), F5 held 1.2 s moves the paddle about 105 pixels (21 presses of 5);
+# - the window's title says that the run is recording, and that Ctrl+NumLock holds the game;
+# - a bad line of the configuration stops the program with zept.conf:LINE: and status 2;
+# - a virtual gamepad, plugged in on the title page, plays a game to its end: Start, Y and A
+#   skip the tune, the d-pad and the stick steer, Start, Y and A pause and resume, Back quits.
+#
+# Usage: controls_test.sh ZEPT_BINARY PAD_DRIVER. Exits 77 (skipped) where Xvfb, xdotool, xset
+# or ImageMagick is missing.
+set -euo pipefail
+zept=$(realpath "${1:?usage: controls_test.sh ZEPT_BINARY PAD_DRIVER}")
+driver=$(realpath "${2:?usage: controls_test.sh ZEPT_BINARY PAD_DRIVER}")
+for tool in Xvfb xdotool xset import convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/virtual_display.sh"
+
+RED='#AA0000'     # the title page's frame, and the player's paddle
+YELLOW='#FFFF55'  # the border of the playfield
+SCALE=2           # --scale 2: a game pixel is two screen pixels across
+
+countColour() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -fill black +opaque "$1" -fill white -opaque "$1" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+waitForColour() {  # COLOUR MIN SECONDS
+  local deadline=$((SECONDS + $3)) n
+  while ((SECONDS < deadline)); do
+    n=$(countColour "$1")
+    ((n >= $2)) && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# The player's paddle's x in game pixels (its left edge on the lower half of the screen): the
+# most common of several looks, since the game erases and redraws it every frame.
+paddleX() {
+  local try edge
+  for try in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    import -window root "$work/screen.png"
+    edge=$(convert "$work/screen.png" -crop 1280x512+0+512 +repage -fill black +opaque "$RED" \
+      -trim -format '%[fx:page.x]' info: 2>/dev/null || true)
+    if [[ "$edge" =~ ^[0-9]+$ ]]; then echo "$edge"; fi
+  done | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }' |
+    while read -r px; do echo $(((px - left) / SCALE)); done
+}
+# The window's own left edge on the screen, so that paddleX counts from the picture's edge.
+windowLeft() {
+  xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1] }'
+}
+title() { xdotool getwindowname "$1"; }
+
+mkdir -p "$work/config/zept"
+export XDG_CONFIG_HOME="$work/config"
+cd "$work"
+
+# --- Arrow keys bound in the configuration, the program's own repeat, the title ------------
+cat >"$work/config/zept/zept.conf" <<'CONF'
+# steer with the arrow keys, at the same pace on every machine
+mute = true
+scale = 2
+[keyboard]
+repeat-delay-ms = 200
+repeat-rate = 20
+[keys]
+Left = F4
+Right = F5
+CONF
+xset r off
+"$zept" --record keys.rec 2>"$work/stderr" &
+pid=$!
+remember "$pid"
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || true
+left=$(windowLeft "$window")
+waitForColour "$RED" 2000 20 || true
+if [[ "$(title "$window")" == "zept — recording" ]]; then pass "the title says: recording"; else
+  fail "the title is '$(title "$window")'"
+fi
+xdotool windowfocus --sync "$window"
+xdotool key F1 && sleep 0.3 && xdotool type y && xdotool key Return  # skips the title tune
+if waitForColour "$YELLOW" 2000 20; then pass "play has begun"; else fail "no yellow border"; fi
+start=$(paddleX)
+for _ in 1 2 3 4 5 6 7 8; do xdotool key Left; sleep 0.05; done
+sleep 0.3
+afterLeft=$(paddleX)
+if [[ -n "$start" && -n "$afterLeft" ]] && ((start - afterLeft >= 35 && start - afterLeft <= 45)); then
+  pass "the bound Left key steers left by 8 presses ($start -> $afterLeft)"
+else
+  fail "the bound Left key: paddle at $start, then $afterLeft"
+fi
+xdotool keydown F5
+sleep 1.2
+xdotool keyup F5
+sleep 0.3
+afterHold=$(paddleX)
+moved=$((afterHold - afterLeft))
+if ((moved >= 90 && moved <= 120)); then
+  pass "F5 held 1.2 s, X's repeat off: the paddle moved $moved pixels"
+else
+  fail "F5 held 1.2 s moved the paddle $moved pixels ($afterLeft -> $afterHold)"
+fi
+xdotool key ctrl+Num_Lock
+sleep 0.5
+if [[ "$(title "$window")" == "zept — recording — paused" ]]; then pass "the title says: paused"; else
+  fail "while paused, the title is '$(title "$window")'"
+fi
+xdotool key space
+sleep 0.5
+if [[ "$(title "$window")" == "zept — recording" ]]; then pass "the pause is over"; else
+  fail "after the pause, the title is '$(title "$window")'"
+fi
+xdotool key F2
+waitForExit "$pid" 5
+if [[ "$status" == 0 ]]; then pass "F2 ends the run, status 0"; else fail "F2: status $status"; fi
+presses=$(grep -c ' press F5 ' keys.rec || true)
+echo "F5 presses in the recording: $presses (X's repeat off, so every repeat is the program's)"
+if ((presses >= 20 && presses <= 23)); then pass "F5 held 1.2 s: $presses presses"; else
+  fail "F5 held 1.2 s: $presses presses in the recording"
+fi
+xset r on
+
+# --- A bad line of the configuration ---------------------------------------------------------
+printf 'mute = true\n\nscale = huge\n' >"$work/config/zept/zept.conf"
+status=0
+timeout 10 "$zept" >/dev/null 2>"$work/stderr" || status=$?
+if [[ "$status" == 2 ]] && grep -q '^/.*/zept/zept\.conf:3: scale:' "$work/stderr" &&
+  [[ $(wc -l <"$work/stderr") == 1 ]]; then
+  pass "a bad configuration line: $(cat "$work/stderr"), status 2"
+else
+  fail "a bad configuration line: status $status, standard error:"
+  cat "$work/stderr"
+fi
+if ! xdotool search --onlyvisible --class '^zept$' >/dev/null 2>&1; then
+  pass "no window opened for it"
+else
+  fail "a window opened for a bad configuration"
+fi
+
+# --- A game with a virtual gamepad alone ------------------------------------------------------
+rm "$work/config/zept/zept.conf"
+mkfifo "$work/pad"
+"$driver" "$work/pad" --mute --scale 2 --record pad.rec 2>"$work/stderr" &
+pid=$!
+remember "$pid"
+exec 3>"$work/pad"
+trap '' PIPE  # the last command may find the program gone
+pad() {
+  echo "$*" >&3 2>/dev/null || true
+  sleep 0.15
+}
+tap() { pad press "$1"; pad release "$1"; }
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || true
+left=$(windowLeft "$window")
+waitForColour "$RED" 2000 20 || true
+xdotool windowfocus --sync "$window"
+pad attach  # plugged in on the title page
+tap start
+tap y
+tap a
+if waitForColour "$YELLOW" 2000 20; then pass "the pad's Start, Y and A start play"; else
+  fail "the pad did not start play"
+fi
+start=$(paddleX)
+pad press dpright
+sleep 1.0
+pad release dpright
+sleep 0.3
+right=$(paddleX)
+if [[ -n "$start" && -n "$right" ]] && ((right - start >= 60)); then
+  pass "the d-pad held steers right ($start -> $right)"
+else
+  fail "the d-pad held: paddle at $start, then $right"
+fi
+pad axis leftx -32768
+sleep 0.6
+pad axis leftx 0
+sleep 0.3
+back=$(paddleX)
+if [[ -n "$back" ]] && ((right - back >= 30)); then pass "the stick steers left ($right -> $back)"; else
+  fail "the stick: paddle at $right, then $back"
+fi
+tap start  # the play-again prompt
+tap y
+tap a
+sleep 0.5
+if kill -0 "$pid" 2>/dev/null && waitForColour "$YELLOW" 2000 5; then
+  pass "Start, then Y and A: the game goes on"
+else
+  fail "the game did not go on after the prompt"
+fi
+tap back
+waitForExit "$pid" 5
+if [[ "$status" == 0 ]]; then pass "Back ends the game, status 0"; else fail "Back: status $status"; fi
+for key in F1 y Enter F5 F4 F2; do
+  if grep -q " press $key " pad.rec; then pass "the recording has the pad's $key"; else
+    fail "the recording has no press of $key"
+  fi
+done
+exec 3>&-
+
+echo "$passes passed, $failures failed"
+((failures == 0))
