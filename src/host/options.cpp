@@ -650,7 +650,9 @@ Keys: F4/F5 move the paddle, F1 opens the play-again prompt, F2, F3, F6-F10,
 keypad 8 and keypad 4 (cursor up and cursor left of the keypad, NumLock off)
 quit, q or Q during play quits, Ctrl+NumLock pauses, Ctrl+PrtSc switches
 printer echo, Alt+Enter switches fullscreen, Ctrl+Alt+S saves a screenshot in
-the pictures folder. The separate arrow keys do nothing in play.
+the pictures folder. The separate arrow keys do nothing in play unless bound
+(--keys arrows). Key bindings, held keys' repeat and a gamepad's map are set
+in $XDG_CONFIG_HOME/zept/zept.conf (see zept(6), CONTROLS and CONFIGURATION).
 
 Exit status: 0 when the program ran and ended; 1 when it could not start (no
 display, an output file that cannot be created) or lost output on the way (a

@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "host/configuration.h"
 #include "host/host_core.h"
+#include "host/run_plan.h"
 #include "host/sdl/window.h"
 
 namespace {
@@ -119,8 +120,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   RunPlan plan;
-  plan.options = parsed.options;
   std::string error;
+  if (!planRun(parsed.options, plan, error)) {
+    std::cerr << error << "\n";
+    return 2;
+  }
   std::unique_ptr<FrontEnd> window = openWindow(plan.options, error);
   if (!window) {
     std::cerr << "pad_driver: " << error << "\n";

@@ -7,6 +7,7 @@
 #endif
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -29,16 +30,22 @@
 namespace zept::host {
 namespace {
 
-// Xlib converts the window's title through the character set of the locale: a UTF-8 one (the
-// user's, else C.UTF-8) lets the title carry its dash. True when one is in force; the C locale
-// stays otherwise (a single-byte character set would change what the C library makes of bytes
-// above 127).
-bool useUtf8Characters() {
-  auto utf8 = [] { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; };
-  if (std::setlocale(LC_CTYPE, "") && utf8()) return true;
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") && utf8()) return true;
+// Sets the window's title. Xlib converts a title through the character set of the locale,
+// which stays the C one for the rest of the program: a title beyond ASCII (the status's dash)
+// is set under C.UTF-8 for the moment of the call, or with a hyphen for its dash where that
+// locale is missing.
+void setTitle(SDL_Window* window, std::string title) {
+  if (std::all_of(title.begin(), title.end(), [](char c) { return (c & 0x80) == 0; })) {
+    SDL_SetWindowTitle(window, title.c_str());
+    return;
+  }
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") && std::string_view(nl_langinfo(CODESET)) == "UTF-8") {
+    SDL_SetWindowTitle(window, title.c_str());
+  } else {
+    for (size_t at; (at = title.find("\u2014")) != std::string::npos;) title.replace(at, 3, "-");
+    SDL_SetWindowTitle(window, title.c_str());
+  }
   std::setlocale(LC_CTYPE, "C");
-  return false;
 }
 
 // The X display went away (the server ended, or the window's connection was killed). Xlib
@@ -92,7 +99,6 @@ class Window final : public FrontEnd {
   sdl::Gamepads gamepads_;
   bool gamepadsStarted_ = false;
   bool closed_ = false;  // the window was closed
-  bool utf8Title_ = false;
 
   // The picture as last rendered, and what it was rendered from.
   std::vector<uint32_t> rgba_;
@@ -108,7 +114,6 @@ bool Window::open(std::string& error) {
   // console's end sequence.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  utf8Title_ = useUtf8Characters();
   int started;
   {
     sdl::QuietStandardError quiet;
@@ -302,13 +307,7 @@ void Window::handleKey(const SDL_Event& event, console::KeySink& keys) {
 }
 
 void Window::statusChanged(const RunStatus& status) {
-  if (g_displayLost) return;
-  std::string title = statusTitle(status);
-  if (!utf8Title_) {
-    // Without UTF-8 characters the dash becomes a hyphen.
-    for (size_t at; (at = title.find("\u2014")) != std::string::npos;) title.replace(at, 3, "-");
-  }
-  SDL_SetWindowTitle(window_, title.c_str());
+  if (!g_displayLost) setTitle(window_, statusTitle(status));
 }
 
 void Window::toggleFullscreen() {
