@@ -226,6 +226,13 @@
   // The picture of every retrace, as the beam sees it, unless whole frames are asked for: this
   // game reads its end-of-frame key after it has erased the ball and the paddles, so the
   // pictures of its key reads show an empty playfield.
+  // The ready layout of key bindings that makes the arrow keys F4 and F5; a run takes it at
+  // its start, and a recording holds the bound keys.
+  const arrows = $('arrows');
+  arrows.checked = localStorage.getItem('zept.arrows') === '1';
+  arrows.addEventListener('change', () => {
+    localStorage.setItem('zept.arrows', arrows.checked ? '1' : '0');
+  });
   const steady = $('steady');
   steady.checked = localStorage.getItem('zept.steady') === '1';
   steady.addEventListener('change', () => {
@@ -284,6 +291,7 @@
         await openAudio();
         args = replayName !== null ? ['--replay', await fetchRecording(replayName)]
                                    : ['--record', RECORDING_PATH];
+        if (arrows.checked) args.push('--keys', 'arrows');
       }
     } catch (e) {
       running = false;
