@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/virtual_pad.h"
+
 namespace zept::host::sdl {
 namespace {
 
@@ -40,13 +42,7 @@ class SdlGamepad : public ::testing::Test {
   }
 
   void plugIn() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "zept test pad";
-    device = SDL_JoystickAttachVirtualEx(&desc);
+    device = test::attachVirtualPad();
     ASSERT_GE(device, 0) << SDL_GetError();
     joystick = SDL_JoystickOpen(device);
     ASSERT_NE(joystick, nullptr) << SDL_GetError();

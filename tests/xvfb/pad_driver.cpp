@@ -21,6 +21,7 @@
 #include "host/host_core.h"
 #include "host/run_plan.h"
 #include "host/sdl/window.h"
+#include "support/virtual_pad.h"
 
 namespace {
 
@@ -74,13 +75,7 @@ class PadDriver final : public FrontEnd {
     int value = 0;
     words >> command >> name >> value;
     if (command == "attach" && device_ < 0) {
-      SDL_VirtualJoystickDesc desc{};
-      desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-      desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-      desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-      desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-      desc.name = "zept test pad";
-      device_ = SDL_JoystickAttachVirtualEx(&desc);
+      device_ = zept::test::attachVirtualPad();
       joystick_ = device_ >= 0 ? SDL_JoystickOpen(device_) : nullptr;
       if (!joystick_) std::cerr << "pad_driver: no virtual pad: " << SDL_GetError() << "\n";
     } else if ((command == "press" || command == "release") && joystick_) {
