@@ -77,13 +77,16 @@ class FrontEnd {
   // True when the front end plays the speaker's sound to a person (an audio device, not
   // muted). The core then synthesises the speaker from machine time and hands the samples
   // over (SYNTH_SAMPLE_RATE_HZ, 16-bit mono) as machine time passes. Asked once, at start.
+  // Where nobody listens, the core makes the samples for the WAV file and the sound hash on a
+  // thread of its own.
   virtual bool playsSound() const { return false; }
   virtual void playSamples(const int16_t* samples, size_t count) {
     (void)samples;
     (void)count;
   }
-  // The sound player's tick that just ran (SOUND_TICK_HZ of machine time) left the tone
-  // generator at frequencyHz (0: silent). For front ends that show or check the speaker.
+  // The sound player's tick that just ran (PIT_CLOCK_HZ / PIT_CLOCKS_PER_SOUND_TICK of them a
+  // second of machine time) left the tone generator at frequencyHz (0: silent). For front ends
+  // that show or check the speaker.
   virtual void speakerTicked(int frequencyHz) { (void)frequencyHz; }
 
   // --- Failure ------------------------------------------------------------------------------
