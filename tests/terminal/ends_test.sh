@@ -54,14 +54,14 @@ fi
 # --- Too small, then large enough --------------------------------------------------------------
 start "$zept" --terminal
 tmux -L "$socket" resize-window -t zept -x 60 -y 20
-if waitFor 'zept needs a terminal of at least 80x25; this one is 60x20' 10; then
+if waitFor 'zept needs at least 80x25; this terminal is 60x20' 10; then
   pass "a terminal too small says what size is needed"
 else
   fail "no line about the size; the terminal shows:"
   screen
 fi
 tmux -L "$socket" resize-window -t zept -x 100 -y 30
-if waitFor 'ZEPT v2.0' 10 && ! screen | grep -q 'needs a terminal'; then
+if waitFor 'ZEPT v2.0' 10 && ! screen | grep -q 'zept needs'; then
   pass "made larger, the terminal shows the game again"
 else
   fail "after the resize the terminal shows:"

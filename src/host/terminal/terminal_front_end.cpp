@@ -89,12 +89,7 @@ bool Terminal::open(std::string& error) {
 
 Terminal::~Terminal() {
   audio_.stop();
-  if (renderer_) {
-    out_.clear();
-    renderer_->finish(out_);
-    session_.write(out_);
-  }
-  session_.close();
+  session_.close();  // which also takes kitty images off the screen
 }
 
 void Terminal::askTheTerminal(bool& kittyKeyboard, PixelProtocol& protocol, CellPixels& cell) {

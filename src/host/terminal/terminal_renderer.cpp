@@ -7,9 +7,8 @@
 namespace zept::host::terminal {
 
 std::string tooSmallMessage(int columns, int rows) {
-  return "zept needs a terminal of at least " + std::to_string(MIN_COLUMNS) + "x" +
-         std::to_string(MIN_ROWS) + "; this one is " + std::to_string(columns) + "x" +
-         std::to_string(rows) + ": make it larger";
+  return "zept needs at least " + std::to_string(MIN_COLUMNS) + "x" + std::to_string(MIN_ROWS) +
+         "; this terminal is " + std::to_string(columns) + "x" + std::to_string(rows);
 }
 
 TerminalRenderer::TerminalRenderer(ColourDepth depth, PixelProtocol protocol)
@@ -23,6 +22,8 @@ void TerminalRenderer::resize(int columns, int rows, CellPixels cell) {
 }
 
 void TerminalRenderer::invalidate() {
+  // Pixels that outlive a cleared screen (kitty's images) go with the next update.
+  erasePixels_ = erasePixels_ || shown_ == Shown::PIXELS;
   screen_.invalidate();
   shown_ = Shown::NOTHING;
   dirty_ = true;
@@ -45,6 +46,10 @@ void TerminalRenderer::update(uint64_t nowNs, std::string& out) {
   if (!dirty_ || !havePicture_ || columns_ <= 0 || rows_ <= 0 || nowNs < nextUpdateNs_) return;
   const bool tooSmall = columns_ < MIN_COLUMNS || rows_ < MIN_ROWS;
   const bool pixels = picture_.graphics && protocol_ != PixelProtocol::NONE && !tooSmall;
+  if (erasePixels_) {
+    graphics_.erasePixels(out);
+    erasePixels_ = false;
+  }
   if (!pixels) {
     if (shown_ == Shown::PIXELS) {
       graphics_.erasePixels(out);
@@ -82,10 +87,6 @@ void TerminalRenderer::drawCells(std::string& out) {
     graphics_.drawSymbols(picture_, pictureArea(columns_, rows_, cell_, false), grid);
   }
   screen_.update(grid, cursor, out);
-}
-
-void TerminalRenderer::finish(std::string& out) const {
-  if (shown_ == Shown::PIXELS) graphics_.erasePixels(out);
 }
 
 }  // namespace zept::host::terminal

@@ -44,8 +44,6 @@ class TerminalRenderer {
   bool pending() const { return dirty_; }
   // Appends what brings the terminal up to date at wall time nowNs, if it is time for it.
   void update(uint64_t nowNs, std::string& out);
-  // Appends what clears the terminal of pixels that outlive the screen (kitty's images).
-  void finish(std::string& out) const;
 
  private:
   enum class Shown { NOTHING, CELLS, PIXELS };
@@ -61,6 +59,7 @@ class TerminalRenderer {
   bool havePicture_ = false;
   bool dirty_ = false;
   Shown shown_ = Shown::NOTHING;
+  bool erasePixels_ = false;  // pixels from before an invalidate are still to be taken off
   uint64_t nextUpdateNs_ = 0;
   uint64_t nextPixelsNs_ = 0;
 };
