@@ -4,6 +4,7 @@
 #
 # - The title page is text: its 25 lines, centred, are the headless program's dump of it, in
 #   colour (red on black).
+# - The title tune plays through the audio device (SDL's disk driver here, no display).
 # - F1 and "y" start play: the field in colour with its yellow border (24-bit colours where
 #   COLORTERM says truecolor).
 # - F5 moves the player's paddle (red, at the bottom, once the game has drawn it): the bottom
@@ -12,6 +13,7 @@
 # - What the program writes during play, measured through script(1): at most 64 KB a second.
 # - F2 ends the program with status 0, and the terminal is as it was: no alternate screen,
 #   the cursor shown, the keypad back in its normal mode.
+
 #
 # Usage: play_test.sh ZEPT_BINARY. Exits 77 (skipped) where tmux or script is missing.
 set -euo pipefail
@@ -25,7 +27,9 @@ command -v script >/dev/null || { echo "skipped: script is not installed"; exit 
 printf '1.0 shot title.txt\n+0.1 tap F2\n' >"$work/title.script"
 (cd "$work" && "$zept" --headless --script title.script)
 
-start env COLORTERM=truecolor script -q -f -e -c "$zept --terminal" "$work/typescript"
+# The sound through SDL's disk audio driver: a device with no display behind it.
+start env COLORTERM=truecolor SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw" \
+  script -q -f -e -c "$zept --terminal" "$work/typescript"
 if waitFor 'ZEPT v2.0' 20; then
   # The 80x25 page sits in the middle of 120x45: rows 10..34, columns 20..99.
   screen | sed -n '11,35p' | cut -c21-100 | sed 's/ *$//' >"$work/title.pane"
@@ -44,6 +48,20 @@ if waitFor 'ZEPT v2.0' 20; then
 else
   fail "no title page; the terminal shows:"
   screen
+fi
+
+# The title tune reaches the device: samples that are not silence, soon.
+loud() {
+  [[ -s "$1" ]] && od -An -v -t d2 "$1" |
+    awk '{ for (i = 1; i <= NF; ++i) if ($i > 1000 || $i < -1000) { loud = 1; exit } }
+         END { exit !loud }'
+}
+deadline=$((SECONDS + 10))
+until loud "$work/device.raw" || ((SECONDS > deadline)); do sleep 0.1; done
+if loud "$work/device.raw"; then
+  pass "the title tune plays through the audio device"
+else
+  fail "no sound reached the audio device ($(stat -c %s "$work/device.raw" 2>/dev/null) bytes)"
 fi
 
 skipTitle || fail "play did not begin (no red paddle at the bottom)"
