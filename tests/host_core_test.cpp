@@ -333,6 +333,21 @@ TEST(HostCore, WholeFramesReachAFrontEndThatWantsThem) {
     if (console.machine.nowNs() > console::NS_PER_SECOND) break;
   }
   EXPECT_EQ(console.memory.generation, generation + 1);
+
+  // A frame that takes its objects off the screen (draws in the background colour) is whole
+  // just before the first such draw: that is the frame handed over, once, and not the erased
+  // picture at the key read that ends it.
+  frontEnd.pixels.clear();
+  for (int frame = 0; frame < 2; ++frame) {
+    console::plotPixel(0, 0, 9);
+    console::drawCircle(20, 20, 3, 10);
+    console::plotPixel(0, 0, 0);  // the erase: the frame as drawn is handed over first
+    console::drawCircle(20, 20, 3, 0);
+    console::readKey();
+  }
+  EXPECT_EQ(frontEnd.pixels, (std::vector<int>{9, 9}));
+  console::drawCircle(20, 20, 3, 0);  // a circle erases too
+  EXPECT_EQ(frontEnd.pixels, (std::vector<int>{9, 9, 0}));
 }
 
 TEST(HostCore, PrinterEchoGoesToThePrinterFileAtOnce) {

@@ -19,7 +19,7 @@ class SdlPresenter : public testing::Test {
     window_ = SDL_CreateWindow("zept", 0, 0, 960, 720, 0);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     std::string error;
-    ASSERT_TRUE(presenter_.open(window_, ScaleFilter::SHARP, error)) << error;
+    ASSERT_TRUE(presenter_.open(window_, ScaleFilter::SHARP, false, error)) << error;
   }
   void TearDown() override {
     presenter_.close();

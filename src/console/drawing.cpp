@@ -87,6 +87,7 @@ void Drawing::plotPixel(float x, float y, int16_t color, const Where& where) {
   DisplayState& state = console_.display.state();
   DisplayMemory& memory = console_.memory;
   uint8_t pen = static_cast<uint8_t>(color);
+  if (pen == 0) console_.machine.erasing();
   state.penColor = pen;
   state.lastPoint = {px, py};
   memory.changed = true;
@@ -109,6 +110,7 @@ void Drawing::drawCircle(float x, float y, float radius, int16_t color, const Wh
   state.lastPoint = {cx, cy};
   state.penColor = color == -1 ? state.foregroundColor : static_cast<uint8_t>(color);
   uint8_t pen = state.penColor;
+  if (pen == 0) console_.machine.erasing();
 
   // A circle wholly on the screen (the usual case) needs no test per point.
   uint32_t points;

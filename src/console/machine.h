@@ -105,17 +105,25 @@ class Machine {
   // program to end.
   bool service(KeySink& keys);
 
-  // The game read a key: a frame is complete. The port is told when it wants to know and
-  // display memory may have changed since it was last told.
-  void frameComplete() {
-    if (frameWatch_ && (memory_.changed || !framed_)) {
-      // The writes so far are taken into the next retrace's generation; changed now says
-      // whether memory is written after this frame.
-      changedSinceRetrace_ = changedSinceRetrace_ || memory_.changed;
-      memory_.changed = false;
-      framed_ = true;
-      port_.frameComplete(memory_, gate_.nowNs);
+  // Whole frames, for a port that wants them. A game that draws straight into display memory
+  // takes its objects off the screen (draws them in the background colour) and draws them
+  // again at their new places every frame, so display memory holds a whole picture just
+  // before the first such erase of a frame, and at the end of a frame that erased nothing.
+  // The frame ends where the game reads a key. The port is told once per frame, when display
+  // memory may have changed since it was last told.
+  //
+  // The game draws in the background colour: the first time in a frame, before the write.
+  void erasing() {
+    if (frameWatch_ && !erased_) {
+      erased_ = true;
+      announceFrame();
     }
+  }
+  // The game reads a key: the frame ends.
+  void frameComplete() {
+    if (!frameWatch_) return;
+    if (!erased_) announceFrame();
+    erased_ = false;
   }
 
   // Number of retraces so far.
@@ -128,6 +136,16 @@ class Machine {
 
  private:
   void runEvents();
+  void announceFrame() {
+    if (memory_.changed || !framed_) {
+      // The writes so far are taken into the next retrace's generation; changed now says
+      // whether memory is written after this frame.
+      changedSinceRetrace_ = changedSinceRetrace_ || memory_.changed;
+      memory_.changed = false;
+      framed_ = true;
+      port_.frameComplete(memory_, gate_.nowNs);
+    }
+  }
 
   MachinePort& port_;
   DisplayMemory& memory_;
@@ -139,6 +157,7 @@ class Machine {
   bool pumpDue_ = true;
   bool frameWatch_ = false;           // the port wants frameComplete calls
   bool framed_ = false;               // the port has been told of a frame
+  bool erased_ = false;               // the game has erased since it last read a key
   bool changedSinceRetrace_ = false;  // written before the last frameComplete of this retrace
   bool stopped_ = false;
 };

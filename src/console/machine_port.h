@@ -48,8 +48,10 @@ class MachinePort {
 
   // Whether the host wants frameComplete calls; asked once, at start.
   virtual bool wantsCompleteFrames() { return false; }
-  // The game read a key (its end-of-frame key, in play): display memory holds a whole frame.
-  // Called only when display memory may have been written since the last call.
+  // Display memory holds a whole frame: just before the game's first erase of a frame (a draw
+  // in the background colour), or where it reads a key after a frame that erased nothing.
+  // Called at most once a frame, and only when display memory may have been written since
+  // the last call.
   virtual void frameComplete(const DisplayMemory& memory, uint64_t machineNs) {
     (void)memory;
     (void)machineNs;

@@ -49,9 +49,9 @@ class FrontEnd {
   }
   // True when the front end wants frameComplete calls (steady frames). Asked once, at start.
   virtual bool wantsCompleteFrames() const { return false; }
-  // The game has read its end-of-frame key: display memory holds a whole frame, nothing half
-  // drawn. Called only when wantsCompleteFrames() said so, and only when display memory was
-  // written since the previous call.
+  // Display memory holds a whole frame, nothing half drawn (machine_port.h says when). Called
+  // only when wantsCompleteFrames() said so, and only when display memory was written since
+  // the previous call. steady_frames.h picks what to show from these and the retraces.
   virtual void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
     (void)memory;
     (void)machineNs;

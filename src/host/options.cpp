@@ -93,6 +93,24 @@ constexpr OptionSpec OPTIONS[] = {
      "picture pixel (crisp, but rows and columns of uneven width where the size is not a whole "
      "multiple). *linear*: plain linear scaling (soft).",
      "sharp|nearest|linear", true},
+    {"picture", 0, "steady|retrace", OptionKind::SETTING, IN_WINDOW,
+     "steady frames (default), or the retrace picture of\n"
+     "the emulated display, half-drawn objects and all",
+     "What the window shows. *steady* (the default): every frame of play whole, as it stands "
+     "when the game has drawn it, shown at the display's refresh; where no frame comes for "
+     "longer than two of the emulated display's retraces (the title page, the prompt, the "
+     "result, the sweep after a point) the picture as it stands. *retrace*: the faithful "
+     "picture of the emulated display, display memory as its 70 Hz retrace finds it, so that "
+     "the ball or a paddle is now and then half drawn or missing, as on the machine itself. "
+     "Screenshots of a script and recordings see display memory either way.",
+     "steady|retrace", true},
+    {"vsync", 0, "on|off", OptionKind::SETTING, IN_WINDOW,
+     "on (default): pictures at the display's refresh;\n"
+     "off: at once, torn where they meet",
+     "*on* (the default): the window presents a picture at each refresh of the display, waiting "
+     "for its vertical sync where the graphics driver can. *off*: a picture is presented as soon "
+     "as it is there, which may tear on the screen.",
+     "on|off", true},
     {"mute", 0, "", OptionKind::FLAG, IN_PERSON_MODES, "no sound from the audio device",
      "No sound from the audio device; the music keeps its time in silence.", "", true},
     {"printer", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
@@ -279,6 +297,17 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     } else {
       return shown + " is none of 'sharp', 'nearest' and 'linear'";
     }
+  } else if (name == "picture") {
+    if (v == "steady") {
+      o.picture = PictureMode::STEADY;
+    } else if (v == "retrace") {
+      o.picture = PictureMode::RETRACE;
+    } else {
+      return shown + " is neither 'steady' nor 'retrace'";
+    }
+  } else if (name == "vsync") {
+    if (v != "on" && v != "off") return shown + " is neither 'on' nor 'off'";
+    o.vsync = v == "on";
   } else if (name == "mute") {
     o.mute = on;
   } else if (name == "printer") {

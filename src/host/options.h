@@ -20,6 +20,7 @@
 #include "host/key_bindings.h"
 #include "host/key_repeat.h"
 #include "host/scaling.h"
+#include "host/steady_frames.h"
 
 namespace zept::host {
 
@@ -49,7 +50,9 @@ struct Options {
   int scale = 0;                            // --scale N: window at N x 320x240 (0: fit the desktop)
   bool mute = false;                        // --mute
   ScaleFilter filter = ScaleFilter::SHARP;  // --filter sharp|nearest|linear
-  std::string printerPath;                  // --printer FILE
+  PictureMode picture = PictureMode::STEADY;                 // --picture steady|retrace
+  bool vsync = true;                                         // --vsync on|off
+  std::string printerPath;                                   // --printer FILE
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;  // --speaker filtered|raw
   std::string recordPath;                                    // --record FILE
   std::string replayPath;                                    // --replay FILE, or --timedemo FILE

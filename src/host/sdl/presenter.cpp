@@ -43,11 +43,11 @@ void Presenter::close() {
   renderer_ = nullptr;
 }
 
-bool Presenter::open(SDL_Window* window, ScaleFilter filter, std::string& error) {
+bool Presenter::open(SDL_Window* window, ScaleFilter filter, bool vsync, std::string& error) {
   filter_ = filter;
-  // No vsync: presenting must never hold the machine back.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  renderer_ = SDL_CreateRenderer(window, -1, 0);
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, vsync ? "1" : "0");
+  renderer_ = SDL_CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (!renderer_ && vsync) renderer_ = SDL_CreateRenderer(window, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     error = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -75,18 +75,18 @@ bool Presenter::ensureTexture(SDL_Texture*& texture, Size& current, Size wanted,
   return texture != nullptr;
 }
 
-void Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
-  if (!renderer_) return;
+bool Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
+  if (!renderer_) return false;
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   const Rect box = letterbox(Size{outW, outH});
   const Size boxSize{box.width, box.height};
-  if (boxSize.width <= 0 || boxSize.height <= 0) return;  // minimised
+  if (boxSize.width <= 0 || boxSize.height <= 0) return false;  // minimised
   const ScalePlan plan = scalePlan(picture, boxSize, filter_);
   const bool twoPasses = plan.smooth && plan.sharp != picture;
 
   if (picture != shownSize_) pictureChanged = true;
-  if (!pictureChanged && !windowChanged_) return;
+  if (!pictureChanged && !windowChanged_) return false;
   shownSize_ = picture;
   if (pictureChanged) sharpStale_ = true;
 
@@ -98,7 +98,7 @@ void Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
   const SDL_Rect dst{box.x, box.y, box.width, box.height};
   if (sharpOnCpu_) {
     // The final picture is made here and copied to the window pixel for pixel.
-    if (!ensureTexture(sharp_, sharpSize_, boxSize, SDL_TEXTUREACCESS_STREAMING)) return;
+    if (!ensureTexture(sharp_, sharpSize_, boxSize, SDL_TEXTUREACCESS_STREAMING)) return false;
     if (sharpStale_) {
       scalePicture(rgba, picture, boxSize, filter_, converted_);
       SDL_UpdateTexture(sharp_, nullptr, converted_.data(), boxSize.width * 4);
@@ -108,14 +108,16 @@ void Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
     SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeNearest);
     SDL_RenderCopy(renderer_, sharp_, nullptr, &dst);
   } else {
-    if (!ensureTexture(picture_, pictureSize_, picture, SDL_TEXTUREACCESS_STREAMING)) return;
+    if (!ensureTexture(picture_, pictureSize_, picture, SDL_TEXTUREACCESS_STREAMING)) {
+      return false;
+    }
     if (pictureChanged) {
       enlarge(rgba, picture, 1, 1, converted_);
       SDL_UpdateTexture(picture_, nullptr, converted_.data(), picture.width * 4);
       ++uploads_;
     }
     if (twoPasses) {
-      if (!ensureTexture(sharp_, sharpSize_, plan.sharp, SDL_TEXTUREACCESS_TARGET)) return;
+      if (!ensureTexture(sharp_, sharpSize_, plan.sharp, SDL_TEXTUREACCESS_TARGET)) return false;
       if (sharpStale_) {
         SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
         SDL_SetRenderTarget(renderer_, sharp_);
@@ -135,6 +137,7 @@ void Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
   SDL_RenderPresent(renderer_);
   windowChanged_ = false;
   ++draws_;
+  return true;
 }
 
 }  // namespace zept::host::sdl

@@ -22,9 +22,10 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // Creates the renderer for the window, scaling with the given filter. False with a reason
-  // when it cannot.
-  bool open(SDL_Window* window, ScaleFilter filter, std::string& error);
+  // Creates the renderer for the window, scaling with the given filter; with vsync, a present
+  // waits for the display's vertical sync where the renderer can. False with a reason when it
+  // cannot.
+  bool open(SDL_Window* window, ScaleFilter filter, bool vsync, std::string& error);
   // Destroys the renderer and its textures (before the window goes).
   void close();
 
@@ -35,7 +36,8 @@ class Presenter {
 
   // Shows a picture of 0xRRGGBBAA pixels, row by row; pictureChanged says whether it differs
   // from the one shown before. Does nothing when neither it nor the window has changed.
-  void show(const uint32_t* rgba, Size picture, bool pictureChanged);
+  // Returns whether it presented.
+  bool show(const uint32_t* rgba, Size picture, bool pictureChanged);
 
   // How many pictures were uploaded and how many times the window was drawn.
   uint64_t uploads() const { return uploads_; }

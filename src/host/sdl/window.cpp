@@ -25,6 +25,7 @@
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/quiet_stderr.h"
+#include "host/steady_frames.h"
 #include "host/wall_clock.h"
 
 namespace zept::host {
@@ -66,7 +67,10 @@ void noteDisplayLost(Display*, void*) {
 class Window final : public FrontEnd {
  public:
   explicit Window(const Options& options)
-      : options_(options), audio_(options.mute), gamepads_(options.gamepad) {}
+      : options_(options),
+        audio_(options.mute),
+        gamepads_(options.gamepad),
+        steady_(options.picture) {}
   ~Window() override;
 
   bool open(std::string& error);
@@ -74,6 +78,8 @@ class Window final : public FrontEnd {
   uint64_t keepPace(uint64_t machineNs) override;
   std::optional<console::TimeOfDay> wallClock() override;
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  bool wantsCompleteFrames() const override { return steady_.wantsCompleteFrames(); }
+  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool collectKeys(console::KeySink& keys) override;
   void collectPadKeys(console::KeySink& keys) override { gamepads_.collect(keys); }
   void statusChanged(const RunStatus& status) override;
@@ -88,6 +94,8 @@ class Window final : public FrontEnd {
   void saveScreenshot();
   void updateLayoutInfo();
   void watchDisplay();
+  void updateRefreshRate();
+  bool showAt(uint64_t machineNs);
 
   Options options_;
   bool videoStarted_ = false;
@@ -100,20 +108,22 @@ class Window final : public FrontEnd {
   bool gamepadsStarted_ = false;
   bool closed_ = false;  // the window was closed
 
-  // The picture as last rendered, and what it was rendered from.
+  // What is shown, and when: without vsync at once when the picture changes, with it at the
+  // display's refresh.
+  SteadyFrames steady_;
+  RefreshClock refresh_;
+
+  // The picture as last rendered, and the stamp of what it was rendered from.
   std::vector<uint32_t> rgba_;
   Size pictureSize_;
   bool havePicture_ = false;
-  uint64_t pictureGeneration_ = 0;
-  bool pictureGraphics_ = false;
-  bool pictureBlink_ = true;
+  uint64_t pictureStamp_ = 0;
 };
 
 bool Window::open(std::string& error) {
   // The host core takes the stop signals itself, so that they end the program through the
   // console's end sequence.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   int started;
   {
     sdl::QuietStandardError quiet;
@@ -154,8 +164,9 @@ bool Window::open(std::string& error) {
   watchDisplay();
   SDL_SetWindowMinimumSize(window_, 160, 120);
   if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-  if (!presenter_.open(window_, options_.filter, error)) return false;
+  if (!presenter_.open(window_, options_.filter, options_.vsync, error)) return false;
   updateLayoutInfo();
+  updateRefreshRate();
   SDL_StartTextInput();
   {
     // Without gamepad support (no joystick devices to read) the window plays on the keyboard.
@@ -202,26 +213,43 @@ uint64_t Window::keepPace(uint64_t machineNs) {
   if (const uint64_t wakeNs = pacer_.sleepUntil(machineNs, monotonicNs()); wakeNs != 0) {
     sleepUntilMonotonicNs(wakeNs);
   }
+  if (options_.vsync) {
+    // The picture of this moment, for the display's next refresh.
+    const uint64_t startNs = monotonicNs();
+    if (refresh_.due(startNs)) {
+      if (showAt(machineNs)) {
+        refresh_.presented(startNs, monotonicNs());
+      } else {
+        refresh_.skipped(startNs);
+      }
+    }
+  }
   return sdl::Pacer::nextDeadline(machineNs);
 }
 
-void Window::retrace(const console::DisplayMemory& memory, uint64_t) {
-  if (g_displayLost) return;
-  // Blinking only shows in the text mode; a picture whose memory and blink phase are as last
-  // time is not rendered or uploaded again.
-  const bool changed = !havePicture_ || memory.generation != pictureGeneration_ ||
-                       memory.graphics != pictureGraphics_ ||
-                       (!memory.graphics && memory.blinkVisible != pictureBlink_);
+bool Window::showAt(uint64_t machineNs) {
+  if (g_displayLost) return false;
+  const SteadyFrames::Picture picture = steady_.picture(machineNs);
+  if (!picture.memory) return false;
+  const bool changed = picture.stamp != pictureStamp_;
   if (changed) {
     int width = 0, height = 0;
-    renderPicture(memory, rgba_, width, height);
+    renderPicture(*picture.memory, rgba_, width, height);
     pictureSize_ = Size{width, height};
     havePicture_ = true;
-    pictureGeneration_ = memory.generation;
-    pictureGraphics_ = memory.graphics;
-    pictureBlink_ = memory.blinkVisible;
+    pictureStamp_ = picture.stamp;
   }
-  presenter_.show(rgba_.data(), pictureSize_, changed);
+  return presenter_.show(rgba_.data(), pictureSize_, changed);
+}
+
+void Window::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
+  steady_.retrace(memory, machineNs);
+  if (!options_.vsync) showAt(machineNs);
+}
+
+void Window::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
+  steady_.frameComplete(memory, machineNs);
+  if (!options_.vsync) showAt(machineNs);
 }
 
 bool Window::collectKeys(console::KeySink& keys) {
@@ -254,7 +282,10 @@ void Window::handleEvent(const SDL_Event& event, console::KeySink& keys) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
+          presenter_.invalidate();
+          break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          updateRefreshRate();
           presenter_.invalidate();
           break;
         default:
@@ -339,6 +370,14 @@ void Window::saveScreenshot() {
   } else {
     std::cerr << "zept: screenshot saved as " << path << "\n";
   }
+}
+
+void Window::updateRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const int hz =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  refresh_ = RefreshClock(hz);
 }
 
 void Window::updateLayoutInfo() {
