@@ -10,12 +10,9 @@
 # python3 is missing.
 set -euo pipefail
 zept=$(realpath "${1:?usage: picture_test.sh ZEPT_BINARY}")
-for tool in Xvfb xdotool import convert compare python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+command -v compare >/dev/null || { echo "skipped: compare (ImageMagick) is not installed"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/virtual_display.sh"
-ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # A desktop of 1920x1080 of our own, in place of the shared one.
 fifo1080="$work/display1080"
@@ -141,5 +138,4 @@ else
   fail "steady frames: only $steady of 60 screenshots whole (the retrace picture: $retrace)"
 fi
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+summary
