@@ -19,7 +19,7 @@ FUZZ_TARGETS ?=
 SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
-.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots web serve-web test-web
+.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots web serve-web test-web bench-web web-check-setup
 
 all: build
 
@@ -124,16 +124,28 @@ serve-web: web
 	@echo "zept: serving $(BUILD_WEB)/site at http://localhost:$(WEB_PORT)/ (Ctrl+C stops it)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD_WEB)/site
 
-# The page in Debian's Chromium, driven by playwright-core (src/host/web/test/), beside the
-# native program for the recordings that go between the two.
-test-web:
+# What the page's tests and benchmark use: the site, the native program for the recordings
+# that go between the two, and the test driver's packages (playwright-core).
+web-check-setup:
 	@tools/install-deps.sh --web
 	@tools/install-deps.sh
 	@$(MAKE) --no-print-directory web
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target zept
 	@cd src/host/web && npm ci --no-audit --no-fund --loglevel=error
-	@ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(BUILD))/zept node --test src/host/web/test/page.test.mjs
+
+WEB_CHECK_ENV = ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(BUILD))/zept
+
+# The page in Debian's Chromium, driven by playwright-core (src/host/web/test/).
+test-web: web-check-setup
+	@$(WEB_CHECK_ENV) node --test src/host/web/test/page.test.mjs
+
+# The browser front end's goals (bench/web/bench.mjs): the site's size, its first picture,
+# ?timedemo against zept --timedemo, and CPU in play against a minimal page, for
+# BENCH_WEB_SECONDS each.
+BENCH_WEB_SECONDS ?= 20
+bench-web: web-check-setup
+	@$(WEB_CHECK_ENV) node bench/web/bench.mjs $(BENCH_WEB_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB) $(BUILD_WEB)

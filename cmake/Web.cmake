@@ -1,8 +1,8 @@
 # The browser build: `make web` configures this directory with emscripten's toolchain and builds
 # a static site into ${CMAKE_BINARY_DIR}/site: the project's own page (src/host/web/page/), the
 # program as zept.js and zept.wasm. Any static web server serves it; it needs no special headers
-# (the program runs on the page's one thread, its blocking steps yielding to the browser through
-# Asyncify).
+# (the program runs on the page's one thread; its blocking steps yield to the browser through an
+# import the page makes suspending, WebAssembly's JavaScript Promise Integration).
 
 set(ZEPT_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 
@@ -19,17 +19,23 @@ if(EXISTS /usr/share/nodejs AND NOT DEFINED ENV{NODE_PATH})
   set_target_properties(zept_web PROPERTIES
     CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endif()
-set(ZEPT_WEB_EXPORTS _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture)
+set(ZEPT_WEB_EXPORTS _malloc _free _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture)
 list(JOIN ZEPT_WEB_EXPORTS "," ZEPT_WEB_EXPORT_LIST)
 target_link_options(zept_web PRIVATE
   "-sENVIRONMENT=web"
   "-sMODULARIZE=1" "-sEXPORT_NAME=createZept"
   "-sINVOKE_RUN=0"
   "-sEXPORTED_FUNCTIONS=${ZEPT_WEB_EXPORT_LIST}"
-  "-sEXPORTED_RUNTIME_METHODS=ccall,FS,stringToUTF8"
-  "-sASYNCIFY=1" "-sASYNCIFY_STACK_SIZE=65536"
+  "-sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8"
+  # The page finds the sleep import and the run export by their own names: linking emscripten's
+  # exports library keeps the program's import and export names unminified.
+  "-lexports.js"
+  "--js-library=${PROJECT_SOURCE_DIR}/src/host/web/library_page.js"
   "-sALLOW_MEMORY_GROWTH=1"
   "--no-entry")
+
+set_property(TARGET zept_web APPEND PROPERTY LINK_DEPENDS
+             "${PROJECT_SOURCE_DIR}/src/host/web/library_page.js")
 
 # The page's own files, copied beside the program.
 file(GLOB ZEPT_PAGE_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/host/web/page/*")

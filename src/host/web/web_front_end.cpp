@@ -20,7 +20,7 @@ constexpr uint64_t PACE_STEP_NS = 1'000'000;
 // page draws and takes keys; a timedemo lets it in less often.
 constexpr double PACED_YIELD_MS = 8.0;
 constexpr double UNPACED_YIELD_MS = 100.0;
-constexpr uint64_t UNPACED_STEP_NS = 10'000'000;
+constexpr uint64_t UNPACED_STEP_NS = 50'000'000;
 // Machine time more than this behind the clock (a tab in the background, a long stall) does
 // not race to catch up: the lost time is skipped, as a stall of the machine.
 constexpr double MAX_BEHIND_MS = 250.0;
@@ -32,7 +32,8 @@ constexpr size_t SAMPLE_BATCH = 480;
 
 }  // namespace
 
-// The page's side, in page/zept.js.
+// The page's side: library_page.js and page/page.js.
+extern "C" void zept_page_sleep(double ms);
 EM_JS(void, zeptPageSamples, (const int16_t* samples, size_t count),
       { Module.zeptPage.samples(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 EM_JS(int, zeptPageClock, (), {
@@ -48,15 +49,20 @@ WebFrontEnd::WebFrontEnd(const WebSettings& settings) : settings_(settings) {
 // --- Time ---------------------------------------------------------------------------------
 
 void WebFrontEnd::yieldToPage(double sleepMs) {
+  if (due_ != nullptr) {
+    choose(*due_);
+    due_ = nullptr;
+  }
   if (!samples_.empty()) {
     zeptPageSamples(samples_.data(), samples_.size());
     samples_.clear();
   }
-  emscripten_sleep(static_cast<unsigned>(sleepMs));
+  zept_page_sleep(sleepMs);
   lastYieldMs_ = emscripten_get_now();
 }
 
 uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
+  if (!settings_.paced && machineNs < nextClockCheckNs_) return nextClockCheckNs_;
   double nowMs = emscripten_get_now();
   if (!started_) {
     started_ = true;
@@ -65,8 +71,10 @@ uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
     lastYieldMs_ = nowMs;
   }
   if (!settings_.paced) {
+    // Deadlines come at every sound tick; the clock is read only every UNPACED_STEP_NS.
+    nextClockCheckNs_ = machineNs + UNPACED_STEP_NS;
     if (nowMs - lastYieldMs_ >= UNPACED_YIELD_MS) yieldToPage(0);
-    return machineNs + UNPACED_STEP_NS;
+    return nextClockCheckNs_;
   }
   const double machineMs = double(machineNs - originNs_) / 1e6;
   double aheadMs = machineMs - (nowMs - originMs_);
@@ -108,13 +116,25 @@ void WebFrontEnd::choose(const console::DisplayMemory& memory) {
 void WebFrontEnd::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
   const bool framesSteady =
       settings_.steadyFrames && anyComplete_ && machineNs - lastCompleteNs_ <= STEADY_HOLD_NS;
-  if (!framesSteady && memory.generation != chosenGeneration_) choose(memory);
+  if (framesSteady || memory.generation == chosenGeneration_) return;
+  // Unpaced, retraces come far faster than the page draws: the picture is taken when the page
+  // gets the thread.
+  if (settings_.paced) {
+    choose(memory);
+  } else {
+    due_ = &memory;
+  }
 }
 
 void WebFrontEnd::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
   anyComplete_ = true;
   lastCompleteNs_ = machineNs;
-  if (settings_.steadyFrames) choose(memory);
+  if (!settings_.steadyFrames) return;
+  if (settings_.paced) {
+    choose(memory);
+  } else {
+    due_ = &memory;
+  }
 }
 
 const PagePicture& WebFrontEnd::picture() {

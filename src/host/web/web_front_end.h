@@ -5,8 +5,8 @@
 // hands the speaker's samples on to the page's audio.
 //
 // Every call runs on the browser's one thread: keepPace and idle give the thread back to the
-// browser (through the WebAssembly build's asynchronous sleep), and only there do the page's
-// handlers run and call the entry points below.
+// browser (the page's sleep import, which suspends the program's stack while the browser runs),
+// and only there do the page's handlers run and call the entry points below.
 #pragma once
 
 #include <cstdint>
@@ -65,11 +65,13 @@ class WebFrontEnd final : public FrontEnd {
   uint64_t originNs_ = 0;
   double originMs_ = 0;
   double lastYieldMs_ = 0;
+  uint64_t nextClockCheckNs_ = 0;  // unpaced: the clock is not read before then
 
   // Picture: the display memory chosen for the page, and its rendering.
   console::DisplayMemory chosen_;
   uint64_t chosenGeneration_ = UINT64_MAX;
   bool chosenChanged_ = false;
+  const console::DisplayMemory* due_ = nullptr;  // unpaced: to be chosen at the next yield
   uint64_t lastCompleteNs_ = 0;
   bool anyComplete_ = false;
   std::vector<uint32_t> pixels_;

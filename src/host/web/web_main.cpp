@@ -45,8 +45,9 @@ std::vector<std::string> argumentLines(const char* text) {
 
 extern "C" {
 
-// One run of the program; returns its exit status when it has ended. arguments: zept's command
-// line, one argument a line. steadyFrames: the picture of complete frames (else every retrace's).
+// One run of the program; returns its exit status when it has ended (the page calls it through
+// WebAssembly.promising, so that it may suspend). arguments: zept's command line, one argument
+// a line. steadyFrames: the picture of complete frames (else every retrace's).
 EMSCRIPTEN_KEEPALIVE int zept_run(const char* arguments, int steadyFrames) {
   if (running != nullptr) return EXIT_USAGE;  // one run at a time
   ParsedOptions parsed = parseOptions(argumentLines(arguments));
@@ -71,8 +72,8 @@ EMSCRIPTEN_KEEPALIVE int zept_run(const char* arguments, int steadyFrames) {
 }
 
 // Where the page writes a key event's KeyboardEvent.code (UTF-8, ending in a zero byte) before
-// it calls zept_key. The page's calls come between two yields of the run, and not through
-// ccall: a ccall while the run sleeps would take the place of the run's own wait for its end.
+// it calls zept_key, between two yields of the run: nothing may be put on the program's stack
+// from outside while the run is suspended on it.
 EMSCRIPTEN_KEEPALIVE char* zept_key_code() {
   static char code[KEY_CODE_BYTES];
   return code;

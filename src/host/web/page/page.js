@@ -301,8 +301,18 @@
     }
     if (speaker) speaker.reset();
     shownSerial = -1;
-    const status = await zept.ccall('zept_run', 'number', ['string', 'number'],
-      [args.join('\n'), steady.checked ? 1 : 0], { async: true });
+    const commandLine = args.join('\n');
+    const bytes = commandLine.length * 4 + 1;
+    const argument = zept._malloc(bytes);
+    zept.stringToUTF8(commandLine, argument, bytes);
+    let status;
+    try {
+      status = await zept._zept_run(argument, steady.checked ? 1 : 0);
+    } catch (e) {
+      errors.push(`zept: the program failed: ${e.message || e}`);
+      status = 1;
+    }
+    zept._free(argument);
     running = false;
     recordingReady = replayName === null && timedemoName === null && status !== 2;
     $('save').hidden = !recordingReady;
@@ -322,7 +332,31 @@
   window.addEventListener('pointerdown', gesture);
   window.addEventListener('keydown', gesture, { capture: true });
 
+  // The program's blocking steps give the browser its thread back through its sleep import,
+  // which suspends the program's stack while the page runs (WebAssembly's JavaScript Promise
+  // Integration): the import is made suspending and the run's export promising.
+  const canSuspend = typeof WebAssembly.Suspending === 'function' &&
+    typeof WebAssembly.promising === 'function';
+  function instantiateWasm(imports, receiveInstance) {
+    imports.env.zept_page_sleep = new WebAssembly.Suspending(imports.env.zept_page_sleep);
+    const ready = ({ instance, module }) => {
+      const exports = { ...instance.exports, zept_run: WebAssembly.promising(instance.exports.zept_run) };
+      receiveInstance({ exports }, module);
+    };
+    WebAssembly.instantiateStreaming(fetch('zept.wasm'), imports)
+      .catch(() => fetch('zept.wasm').then((r) => r.arrayBuffer())
+        .then((bytes) => WebAssembly.instantiate(bytes, imports)))
+      .then(ready, (e) => notice('The program could not be loaded.', String(e)));
+    return {};
+  }
+
+  if (!canSuspend) {
+    notice('This browser cannot run zept.', 'It needs WebAssembly JavaScript Promise Integration ' +
+      '(WebAssembly.Suspending and WebAssembly.promising), as in Chromium and Chrome 137 or later.');
+    return;
+  }
   createZept({
+    instantiateWasm,
     print: (line) => {
       if (line.startsWith('frames ')) figures.value = line;
       console.log(line);

@@ -45,12 +45,20 @@ export function chromiumPath() {
   throw new Error('no Chromium on PATH (Debian: apt-get install chromium), or set ZEPT_CHROMIUM');
 }
 
+export const LAUNCH_OPTIONS = {
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+};
+
 export async function launch() {
-  return chromium.launch({
-    executablePath: chromiumPath(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  return chromium.launch({ executablePath: chromiumPath(), ...LAUNCH_OPTIONS });
+}
+
+// A browser whose process is known (for measuring it): the browser and its server.
+export async function launchWatched() {
+  const browserServer = await chromium.launchServer({ executablePath: chromiumPath(), ...LAUNCH_OPTIONS });
+  const browser = await chromium.connect(browserServer.wsEndpoint());
+  return { browser, pid: browserServer.process().pid, close: () => browserServer.close() };
 }
 
 // A page that collects what went wrong on it: uncaught errors and console errors.

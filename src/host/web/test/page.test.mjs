@@ -107,13 +107,25 @@ describe('a game played in the page', () => {
   });
 });
 
+describe('a browser that cannot suspend WebAssembly', () => {
+  it('is told so instead of a page that never starts', async () => {
+    const context = await browser.newContext();
+    await context.addInitScript(() => { delete WebAssembly.Suspending; });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('#notice-text:has-text("cannot run zept")', { timeout: 5000 });
+    assert.match(await page.textContent('#notice-detail'), /JavaScript Promise Integration/);
+    await context.close();
+  });
+});
+
 describe('native recordings in the page', () => {
   it('?timedemo gives the figures of zept --timedemo', async () => {
     const native = await nativeRecording('demo.rec',
       '13.0 tap Space\n+1.0 press F5\n+0.5 release F5\n+1.0 press F4\n+0.3 release F4\n+5.0 tap F2\n');
     const { page, problems } = await openPage(browser, `${server.url}?timedemo=demo.rec`);
     await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 30000 });
-    const line = await page.inputValue('#figures').catch(() => page.textContent('#figures'));
+    const line = await page.textContent('#figures');
     assert.deepEqual(figuresWithoutWall(line), native, `the page's line: ${line}`);
     assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
     assert.deepEqual(problems, []);

@@ -1,0 +1,133 @@
+// The browser front end's goals, measured: the site's size compressed, how soon the page shows
+// its first picture, the speed of ?timedemo against the native zept --timedemo on the same
+// recording, and Chromium's CPU while a game is played against a minimal page that only draws
+// a 320x200 picture on a canvas at every refresh.
+//
+// Usage (make bench-web): ZEPT_SITE=build-web/site ZEPT_BINARY=build/zept node bench/web/bench.mjs [SECONDS]
+import { copyFile, readdir, readFile, writeFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import {
+  SITE, canvasLook, figuresWithoutWall, launch, launchWatched, runZept, scratchDir, serve, until,
+} from '../../src/host/web/test/harness.mjs';
+
+const seconds = Number(process.argv[2] ?? 20);
+const here = dirname(fileURLToPath(import.meta.url));
+const work = await scratchDir();
+await copyFile(join(here, 'minimal.html'), join(work, 'minimal.html'));
+const server = await serve(work);
+const browser = await launch();
+
+// --- Size ---------------------------------------------------------------------------------
+let total = 0;
+for (const name of await readdir(SITE)) {
+  const size = gzipSync(await readFile(join(SITE, name)), { level: 9 }).length;
+  console.log(`size: ${name} ${size} bytes gzip-compressed`);
+  total += size;
+}
+console.log(`size: the whole site ${(total / 1024).toFixed(1)} KiB gzip-compressed (goal: at most 300 KB)`);
+
+// --- First picture --------------------------------------------------------------------------
+{
+  const runs = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.newContext({ viewport: { width: 960, height: 800 } });
+    const page = await context.newPage();
+    const start = Date.now();
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-ready="1"]');
+    const ready = Date.now() - start;
+    const clicked = Date.now();
+    await page.mouse.click(480, 360);
+    await until('the title page', async () => (await canvasLook(page)).red > 2000, 5000);
+    runs.push({ ready, title: Date.now() - clicked });
+    await context.close();
+  }
+  const best = (key) => Math.min(...runs.map((r) => r[key]));
+  const worst = (key) => Math.max(...runs.map((r) => r[key]));
+  console.log(`first picture: the page and its start line ${best('ready')}-${worst('ready')} ms after loading began; ` +
+    `the title page ${best('title')}-${worst('title')} ms after the click (5 loads; goal: within 1 s)`);
+}
+
+// --- Timedemo -------------------------------------------------------------------------------
+{
+  // 600 s of machine time as bench/throughput.sh plays it: the title, play with points scored,
+  // two resumes at the prompt.
+  const script = join(work, 'play.script');
+  await writeFile(script, '13.0 tap Space\n200 tap F1\n+1.0 type "y\\n"\n400 tap F1\n+1.0 type "yes\\n"\n');
+  const recording = join(work, 'long.rec');
+  const made = await runZept(['--headless', '--max-seconds', '600', '--script', script, '--record', recording]);
+  if (made.status !== 0) throw new Error(`the native recording: ${made.stderr}`);
+  const wallOf = (line) => Number(/ wall ([\d.]+) s/.exec(line)[1]);
+  let nativeWall = Infinity, pageWall = Infinity, nativeLine = '', pageLine = '';
+  for (let i = 0; i < 3; ++i) {
+    const native = await runZept(['--timedemo', recording]);
+    if (wallOf(native.stdout) < nativeWall) { nativeWall = wallOf(native.stdout); nativeLine = native.stdout.trim(); }
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(`${server.url}?timedemo=long.rec`);
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 120000 });
+    const line = await page.textContent('#figures');
+    if (wallOf(line) < pageWall) { pageWall = wallOf(line); pageLine = line.trim(); }
+    await context.close();
+  }
+  const same = JSON.stringify(figuresWithoutWall(nativeLine)) === JSON.stringify(figuresWithoutWall(pageLine));
+  console.log(`timedemo: native ${nativeLine}`);
+  console.log(`timedemo: page   ${pageLine}`);
+  console.log(`timedemo: the page plays at ${(nativeWall / pageWall * 100).toFixed(0)} % of the native speed ` +
+    `(best of 3 each; goal: at least 50 %); figures ${same ? 'identical' : 'DIFFER'}`);
+}
+
+// --- CPU ------------------------------------------------------------------------------------
+// CPU time of every process of the browser (browser, renderer, GPU and audio services) over
+// `seconds`, from /proc.
+async function browserTicks(pid) {
+  let ticks = 0;
+  const children = async (p) => {
+    try {
+      const stat = await readFile(`/proc/${p}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+      const tasks = await readdir(`/proc/${p}/task`);
+      for (const task of tasks) {
+        const list = await readFile(`/proc/${p}/task/${task}/children`, 'utf8').catch(() => '');
+        for (const child of list.split(' ').filter(Boolean)) await children(child);
+      }
+    } catch { /* gone */ }
+  };
+  await children(pid);
+  return ticks;
+}
+async function cpuShare(url, play) {
+  const own = await launchWatched();
+  const page = await own.browser.newPage({ viewport: { width: 960, height: 800 } });
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="1"]');
+  await play(page);
+  const pid = own.pid;
+  const before = await browserTicks(pid);
+  const started = Date.now();
+  let steer = 0;
+  while (Date.now() - started < seconds * 1000) {
+    await page.keyboard.press(++steer % 2 ? 'F5' : 'F4');
+    await page.waitForTimeout(500);
+  }
+  const used = (await browserTicks(pid)) - before;
+  const wall = (Date.now() - started) / 1000;
+  await own.close();
+  return (100 * used / 100 / wall);  // clock ticks are 1/100 s
+}
+const gameShare = await cpuShare(server.url, async (page) => {
+  await page.mouse.click(480, 360);
+  await until('the title page', async () => (await canvasLook(page)).red > 2000, 5000);
+  await page.keyboard.press('Space');
+  await until('the playfield', async () => (await canvasLook(page)).yellow > 2000, 20000);
+  await page.waitForTimeout(1000);
+});
+const minimalShare = await cpuShare(`${server.url}minimal.html`, async () => {});
+console.log(`cpu: playing ${gameShare.toFixed(1)} % of a core, the minimal page ${minimalShare.toFixed(1)} %: ` +
+  `${(gameShare / minimalShare).toFixed(2)} times (${seconds} s each; goal: at most 1.5 times)`);
+
+await browser.close();
+server.close();
