@@ -93,10 +93,11 @@ constexpr OptionSpec OPTIONS[] = {
      "picture pixel (crisp, but rows and columns of uneven width where the size is not a whole "
      "multiple). *linear*: plain linear scaling (soft).",
      "sharp|nearest|linear", true},
-    {"picture", 0, "steady|retrace", OptionKind::SETTING, IN_WINDOW,
+    {"picture", 0, "steady|retrace", OptionKind::SETTING, IN_PERSON_MODES,
      "steady frames (default), or the retrace picture of\n"
      "the emulated display, half-drawn objects and all",
-     "What the window shows. *steady* (the default): every frame of play whole, as it stands "
+     "What the window or the terminal shows. *steady* (the default): every frame of play whole, as "
+     "it stands "
      "when the game has drawn it, shown at the display's refresh; where no frame comes for "
      "longer than two of the emulated display's retraces (the title page, the prompt, the "
      "result, the sweep after a point) the picture as it stands. *retrace*: the faithful "

@@ -1,5 +1,7 @@
 #include "host/terminal/terminal_front_end.h"
 
+#include "host/steady_frames.h"
+
 #include <SDL_hints.h>
 
 #include <cstdlib>
@@ -32,7 +34,7 @@ constexpr int SIXEL_ATTRIBUTE = 4;
 
 class Terminal final : public FrontEnd {
  public:
-  explicit Terminal(const Options& options) : audio_(options.mute) {}
+  explicit Terminal(const Options& options) : audio_(options.mute), steady_(options.picture) {}
   ~Terminal() override;
 
   bool open(std::string& error);
@@ -40,6 +42,8 @@ class Terminal final : public FrontEnd {
   uint64_t keepPace(uint64_t machineNs) override;
   std::optional<console::TimeOfDay> wallClock() override { return localTimeOfDay(); }
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  bool wantsCompleteFrames() const override { return steady_.wantsCompleteFrames(); }
+  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool collectKeys(console::KeySink& keys) override;
   bool playsSound() const override { return audio_.audible(); }
   void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
@@ -52,6 +56,8 @@ class Terminal final : public FrontEnd {
   void readInput(uint64_t nowNs);
   void keepScreen(uint64_t nowNs);
   void takeSize();
+  // Hands the renderer the picture a person is to see now, when it is a new one.
+  void show(uint64_t machineNs);
 
   sdl::AudioDevice audio_;
   sdl::Pacer pacer_;
@@ -60,6 +66,8 @@ class Terminal final : public FrontEnd {
   KeyDecoder decoder_;
   TerminalKeyboard keyboard_;
   std::unique_ptr<TerminalRenderer> renderer_;
+  SteadyFrames steady_;
+  uint64_t shownStamp_ = 0;
   std::vector<TerminalInput> inputs_;
   std::vector<console::KeyEvent> events_;
   uint64_t lastInputNs_ = 0;
@@ -158,8 +166,21 @@ uint64_t Terminal::keepPace(uint64_t machineNs) {
   return sdl::Pacer::nextDeadline(machineNs);
 }
 
-void Terminal::retrace(const console::DisplayMemory& memory, uint64_t) {
-  renderer_->retrace(memory);
+void Terminal::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
+  steady_.retrace(memory, machineNs);
+  show(machineNs);
+}
+
+void Terminal::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
+  steady_.frameComplete(memory, machineNs);
+  show(machineNs);
+}
+
+void Terminal::show(uint64_t machineNs) {
+  const SteadyFrames::Picture picture = steady_.picture(machineNs);
+  if (!picture.memory || picture.stamp == shownStamp_) return;
+  shownStamp_ = picture.stamp;
+  renderer_->retrace(*picture.memory);
 }
 
 void Terminal::readInput(uint64_t nowNs) {
