@@ -10,8 +10,6 @@
 namespace zept::host::web {
 namespace {
 
-using console::NS_PER_SECOND;
-
 // How far machine time may run ahead of the page's clock before the front end sleeps, and the
 // deadline it asks for in between.
 constexpr double AHEAD_MS = 1.0;
@@ -24,9 +22,6 @@ constexpr uint64_t UNPACED_STEP_NS = 50'000'000;
 // Machine time more than this behind the clock (a tab in the background, a long stall) does
 // not race to catch up: the lost time is skipped, as a stall of the machine.
 constexpr double MAX_BEHIND_MS = 250.0;
-// A frame of play takes about 1/60 s, longer than a retrace: only when no frame has completed
-// for two retraces does the picture of the retrace stand for itself.
-constexpr uint64_t STEADY_HOLD_NS = 2 * NS_PER_SECOND / console::RETRACE_HZ;
 // Samples handed to the page in batches of at least this many (10 ms), and at every yield.
 constexpr size_t SAMPLE_BATCH = 480;
 
@@ -42,17 +37,17 @@ EM_JS(int, zeptPageClock, (), {
          Math.floor(now.getMilliseconds() / 10);
 });
 
-WebFrontEnd::WebFrontEnd(const WebSettings& settings) : settings_(settings) {
+WebFrontEnd::WebFrontEnd(const WebSettings& settings)
+    : settings_(settings), frames_(std::make_unique<SteadyFrames>(settings.picture)) {
   samples_.reserve(SAMPLE_BATCH * 2);
 }
 
 // --- Time ---------------------------------------------------------------------------------
 
 void WebFrontEnd::yieldToPage(double sleepMs) {
-  if (due_ != nullptr) {
-    choose(*due_);
-    due_ = nullptr;
-  }
+  if (dueRetrace_ != nullptr) frames_->retrace(*dueRetrace_, dueRetraceNs_);
+  if (dueFrame_ != nullptr) frames_->frameComplete(*dueFrame_, dueFrameNs_);
+  dueRetrace_ = dueFrame_ = nullptr;
   if (!samples_.empty()) {
     zeptPageSamples(samples_.data(), samples_.size());
     samples_.clear();
@@ -62,6 +57,7 @@ void WebFrontEnd::yieldToPage(double sleepMs) {
 }
 
 uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
+  nowNs_ = machineNs;
   if (!settings_.paced && machineNs < nextClockCheckNs_) return nextClockCheckNs_;
   double nowMs = emscripten_get_now();
   if (!started_) {
@@ -107,40 +103,33 @@ bool WebFrontEnd::idle() {
 
 // --- Picture -------------------------------------------------------------------------------
 
-void WebFrontEnd::choose(const console::DisplayMemory& memory) {
-  chosen_ = memory;
-  chosenGeneration_ = memory.generation;
-  chosenChanged_ = true;
-}
-
 void WebFrontEnd::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
-  const bool framesSteady =
-      settings_.steadyFrames && anyComplete_ && machineNs - lastCompleteNs_ <= STEADY_HOLD_NS;
-  if (framesSteady || memory.generation == chosenGeneration_) return;
-  // Unpaced, retraces come far faster than the page draws: the picture is taken when the page
-  // gets the thread.
   if (settings_.paced) {
-    choose(memory);
+    frames_->retrace(memory, machineNs);
   } else {
-    due_ = &memory;
+    dueRetrace_ = &memory;
+    dueRetraceNs_ = machineNs;
   }
 }
 
 void WebFrontEnd::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  anyComplete_ = true;
-  lastCompleteNs_ = machineNs;
-  if (!settings_.steadyFrames) return;
   if (settings_.paced) {
-    choose(memory);
+    frames_->frameComplete(memory, machineNs);
   } else {
-    due_ = &memory;
+    dueFrame_ = &memory;
+    dueFrameNs_ = machineNs;
   }
 }
 
+void WebFrontEnd::pictureModeFromPage(PictureMode mode) {
+  if (mode != frames_->mode()) frames_ = std::make_unique<SteadyFrames>(mode);
+}
+
 const PagePicture& WebFrontEnd::picture() {
-  if (!chosenChanged_) return picture_;
-  chosenChanged_ = false;
-  renderPicture(chosen_, pixels_, picture_.width, picture_.height);
+  const SteadyFrames::Picture shown = frames_->picture(nowNs_);
+  if (shown.memory == nullptr || shown.stamp == renderedStamp_) return picture_;
+  renderedStamp_ = shown.stamp;
+  renderPicture(*shown.memory, pixels_, picture_.width, picture_.height);
   // 0xRRGGBBAA as a number is the bytes R, G, B, A once swapped on this little-endian machine.
   for (uint32_t& pixel : pixels_) pixel = __builtin_bswap32(pixel);
   picture_.rgba = reinterpret_cast<const uint8_t*>(pixels_.data());

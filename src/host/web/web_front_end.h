@@ -10,19 +10,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "console/display_memory.h"
 #include "host/front_end.h"
+#include "host/steady_frames.h"
 #include "host/web/key_mapping.h"
 
 namespace zept::host::web {
 
 struct WebSettings {
-  bool paced = true;          // false: as fast as possible (a timedemo)
-  bool sound = true;          // the page plays the speaker
-  bool steadyFrames = false;  // the pictures of complete frames, rather than every retrace's
+  bool paced = true;                          // false: as fast as possible (a timedemo)
+  bool sound = true;                          // the page plays the speaker
+  PictureMode picture = PictureMode::STEADY;  // whole frames, or every retrace's picture
 };
 
 // The picture for the page: RGBA bytes in the order a canvas's ImageData takes.
@@ -39,12 +41,13 @@ class WebFrontEnd final : public FrontEnd {
   // The page's entry points (between two yields).
   void keyFromPage(const KeyInput& input);
   void focusLost();
-  void steadyFramesFromPage(bool steady) { settings_.steadyFrames = steady; }
-  const PagePicture& picture();  // renders the latest chosen picture if it changed
+  void pictureModeFromPage(PictureMode mode);
+  const PagePicture& picture();  // renders the picture to show if it changed
 
   uint64_t keepPace(uint64_t machineNs) override;
   std::optional<console::TimeOfDay> wallClock() override;
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
+  // Whole frames are wanted whatever the page shows at start: it may ask for them later.
   bool wantsCompleteFrames() const override { return true; }
   void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool collectKeys(console::KeySink& keys) override;
@@ -53,7 +56,6 @@ class WebFrontEnd final : public FrontEnd {
   bool idle() override;
 
  private:
-  void choose(const console::DisplayMemory& memory);
   void yieldToPage(double sleepMs);
 
   WebSettings settings_;
@@ -67,13 +69,14 @@ class WebFrontEnd final : public FrontEnd {
   double lastYieldMs_ = 0;
   uint64_t nextClockCheckNs_ = 0;  // unpaced: the clock is not read before then
 
-  // Picture: the display memory chosen for the page, and its rendering.
-  console::DisplayMemory chosen_;
-  uint64_t chosenGeneration_ = UINT64_MAX;
-  bool chosenChanged_ = false;
-  const console::DisplayMemory* due_ = nullptr;  // unpaced: to be chosen at the next yield
-  uint64_t lastCompleteNs_ = 0;
-  bool anyComplete_ = false;
+  // Picture: whole frames and retrace pictures, and the rendering of the one shown. Unpaced,
+  // the latest of each is handed to frames_ only when the page gets the thread.
+  std::unique_ptr<SteadyFrames> frames_;
+  uint64_t nowNs_ = 0;  // machine time at the last deadline
+  uint64_t renderedStamp_ = 0;
+  const console::DisplayMemory* dueRetrace_ = nullptr;
+  const console::DisplayMemory* dueFrame_ = nullptr;
+  uint64_t dueRetraceNs_ = 0, dueFrameNs_ = 0;
   std::vector<uint32_t> pixels_;
   PagePicture picture_;
 

@@ -63,7 +63,7 @@ EMSCRIPTEN_KEEPALIVE int zept_run(const char* arguments, int steadyFrames) {
   web::WebSettings settings;
   settings.paced = !plan.options.timedemo();
   settings.sound = !plan.options.timedemo();
-  settings.steadyFrames = steadyFrames != 0;
+  settings.picture = steadyFrames != 0 ? PictureMode::STEADY : PictureMode::RETRACE;
   web::WebFrontEnd frontEnd(settings);
   running = &frontEnd;
   const int status = runProgram(std::move(plan), frontEnd, zept::game::startUp).status;
@@ -104,7 +104,9 @@ EMSCRIPTEN_KEEPALIVE void zept_focus_lost() {
 }
 
 EMSCRIPTEN_KEEPALIVE void zept_steady_frames(int steady) {
-  if (running != nullptr) running->steadyFramesFromPage(steady != 0);
+  if (running != nullptr) {
+    running->pictureModeFromPage(steady != 0 ? PictureMode::STEADY : PictureMode::RETRACE);
+  }
 }
 
 // The picture to draw: the address of four 32-bit words, its serial (changes with the pixels),

@@ -78,8 +78,10 @@
 
   function draw() {
     if (!picture.width) return;
-    const factorX = Math.max(1, Math.floor(canvas.width / picture.width));
-    const factorY = Math.max(1, Math.floor(canvas.height / picture.height));
+    // The whole multiple at or above the final size, so that the linear pass only ever shrinks
+    // (a text page of 720x400 shown at 960x720 is first doubled, not stretched softly).
+    const factorX = Math.max(1, Math.ceil(canvas.width / picture.width));
+    const factorY = Math.max(1, Math.ceil(canvas.height / picture.height));
     const sharpWidth = picture.width * factorX, sharpHeight = picture.height * factorY;
     if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
       sharp.width = sharpWidth;
@@ -175,6 +177,7 @@
         const node = new AudioWorkletNode(audioContext, 'zept-speaker',
           { numberOfInputs: 0, outputChannelCount: [1], processorOptions: options });
         node.connect(gainNode);
+        node.port.onmessage = (event) => { window.zeptSpeakerFigures = event.data; };
         speaker = {
           push(samples) { node.port.postMessage(samples, [samples.buffer]); },
           reset() { node.port.postMessage('reset'); },
@@ -186,7 +189,10 @@
     }
     const ring = new ZeptSpeakerRing(options);
     const node = audioContext.createScriptProcessor(1024, 0, 1);
-    node.onaudioprocess = (event) => ring.fill(event.outputBuffer.getChannelData(0));
+    node.onaudioprocess = (event) => {
+      ring.fill(event.outputBuffer.getChannelData(0));
+      window.zeptSpeakerFigures = ring.figures();
+    };
     node.connect(gainNode);
     speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); } };
   }
@@ -223,9 +229,6 @@
     else screen.requestFullscreen().catch((e) => console.warn('zept: no fullscreen:', e));
     canvas.focus();
   });
-  // The picture of every retrace, as the beam sees it, unless whole frames are asked for: this
-  // game reads its end-of-frame key after it has erased the ball and the paddles, so the
-  // pictures of its key reads show an empty playfield.
   // The ready layout of key bindings that makes the arrow keys F4 and F5; a run takes it at
   // its start, and a recording holds the bound keys.
   const arrows = $('arrows');
@@ -233,11 +236,13 @@
   arrows.addEventListener('change', () => {
     localStorage.setItem('zept.arrows', arrows.checked ? '1' : '0');
   });
-  const steady = $('steady');
-  steady.checked = localStorage.getItem('zept.steady') === '1';
-  steady.addEventListener('change', () => {
-    localStorage.setItem('zept.steady', steady.checked ? '1' : '0');
-    if (running) zept._zept_steady_frames(steady.checked ? 1 : 0);
+  // Whole frames, nothing ever half drawn, unless the faithful picture of every retrace is
+  // asked for.
+  const faithful = $('faithful');
+  faithful.checked = localStorage.getItem('zept.faithful') === '1';
+  faithful.addEventListener('change', () => {
+    localStorage.setItem('zept.faithful', faithful.checked ? '1' : '0');
+    if (running) zept._zept_steady_frames(faithful.checked ? 0 : 1);
     canvas.focus();
   });
   const keysPanel = $('keys'), keysToggle = $('keys-toggle');
@@ -307,7 +312,7 @@
     zept.stringToUTF8(commandLine, argument, bytes);
     let status;
     try {
-      status = await zept._zept_run(argument, steady.checked ? 1 : 0);
+      status = await zept._zept_run(argument, faithful.checked ? 0 : 1);
     } catch (e) {
       errors.push(`zept: the program failed: ${e.message || e}`);
       status = 1;

@@ -3,7 +3,7 @@
 // the page says so; the recording saved in the page replays natively, and native recordings
 // replay in the page to the native figures.
 import assert from 'node:assert/strict';
-import { copyFile, writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
@@ -49,9 +49,24 @@ describe('a game played in the page', () => {
     assert.ok(look.red > 2000);
   });
 
+  it('plays the title tune through the speaker', async () => {
+    const figures = await until('half a second of the tune', () => page.evaluate(() => {
+      const f = window.zeptSpeakerFigures;
+      return f && f.received > 24000 && f.played > 0 && f;
+    }), 5000);
+    assert.ok(figures.waitMs >= 15 && figures.waitMs <= 55, `the speaker waits ${figures.waitMs} ms`);
+  });
+
   it('starts play with Space once the title tune is over', async () => {
     await page.keyboard.press('Space');
     await until('the playfield', async () => (await canvasLook(page)).yellow > 2000, 20000);
+  });
+
+  it('shows whole frames: the paddle is in every picture', async () => {
+    for (let i = 0; i < 10; ++i) {
+      assert.notEqual((await canvasLook(page)).paddleX, null, `look ${i}`);
+      await page.waitForTimeout(37);
+    }
   });
 
   it('moves the paddle right with F5', async () => {
@@ -84,6 +99,13 @@ describe('a game played in the page', () => {
     assert.ok(await page.isHidden('#notice'), 'the program goes on');
   });
 
+  it('lets go of a held key when the page loses the keyboard', async () => {
+    await page.keyboard.down('F4');
+    await page.waitForTimeout(100);
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await page.waitForTimeout(100);
+  });
+
   it('ends on F2 and says so', async () => {
     await page.keyboard.press('F2');
     await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
@@ -100,6 +122,20 @@ describe('a game played in the page', () => {
     const replay = await runZept(['--headless', '--replay', saved]);
     assert.equal(replay.status, 0, `the native replay: ${replay.stderr}`);
     assert.equal(replay.stderr, '');
+    // The F4 held when the page lost the keyboard was let go.
+    const lines = (await readFile(saved, 'utf8')).split('\n');
+    const f4 = (what) => lines.filter((l) => new RegExp(`^@[\\d.]+ ${what} F4 `).test(l)).length;
+    assert.ok(f4('press') >= 1);
+    assert.equal(f4('release'), f4('press'));
+  });
+
+  it('starts again', async () => {
+    await page.keyboard.up('F4');
+    await page.click('#again');
+    await until('the title page again', async () => (await canvasLook(page)).red > 2000, 5000);
+    await page.keyboard.press('F2');
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
+    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
   });
 
   it('had no errors on the way', () => {
