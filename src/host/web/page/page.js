@@ -41,8 +41,8 @@
   }
 
   // --- Picture ---------------------------------------------------------------------------
-  // The picture at its own size, enlarged to the largest whole multiple that fits with
-  // nearest-neighbour pixels, then taken to the final size by a linear pass.
+  // The picture at its own size, enlarged by whole multiples with nearest-neighbour pixels,
+  // then taken to the final size by a linear pass.
   const picture = document.createElement('canvas');
   const pictureContext = picture.getContext('2d');
   const sharp = document.createElement('canvas');
@@ -154,7 +154,19 @@
   applyVolume();
 
   // Opened within the start gesture; resolves once the speaker can take samples.
+  // Without sound the game plays all the same: the bar says why there is none.
   async function openAudio() {
+    try {
+      await openSpeaker();
+      $('sound-status').textContent = speaker ? '' : 'No sound: this browser has no Web Audio';
+    } catch (e) {
+      speaker = null;
+      $('sound-status').textContent = `No sound: ${e.message || e}`;
+      console.warn('zept: no sound:', e);
+    }
+  }
+
+  async function openSpeaker() {
     if (audioContext) {
       await audioContext.resume();
       return;
@@ -294,9 +306,12 @@
         args = ['--timedemo', await fetchRecording(timedemoName)];
       } else {
         await openAudio();
-        args = replayName !== null ? ['--replay', await fetchRecording(replayName)]
-                                   : ['--record', RECORDING_PATH];
-        if (arrows.checked) args.push('--keys', 'arrows');
+        if (replayName !== null) {
+          args = ['--replay', await fetchRecording(replayName)];
+        } else {
+          args = ['--record', RECORDING_PATH];
+          if (arrows.checked) args.push('--keys', 'arrows');  // a replay plays the recorded keys
+        }
       }
     } catch (e) {
       running = false;
@@ -319,7 +334,7 @@
     }
     zept._free(argument);
     running = false;
-    recordingReady = replayName === null && timedemoName === null && status !== 2;
+    recordingReady = replayName === null && timedemoName === null && status === 0;
     $('save').hidden = !recordingReady;
     notice('The program has ended.', errors.join('\n') || (status !== 0 ? `exit status ${status}` : ''), true);
     document.body.dataset.exitStatus = String(status);

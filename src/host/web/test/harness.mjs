@@ -61,9 +61,10 @@ export async function launchWatched() {
   return { browser, pid: browserServer.process().pid, close: () => browserServer.close() };
 }
 
-// A page that collects what went wrong on it: uncaught errors and console errors.
-export async function openPage(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 960, height: 800 }, acceptDownloads: true });
+// A page (in a new context, or the one given) that collects what went wrong on it: uncaught
+// errors and console errors.
+export async function openPage(browser, url, context = null) {
+  context ??= await browser.newContext({ viewport: { width: 960, height: 800 }, acceptDownloads: true });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));

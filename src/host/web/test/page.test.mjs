@@ -155,6 +155,24 @@ describe('a browser that cannot suspend WebAssembly', () => {
   });
 });
 
+describe('a browser whose sound cannot start', () => {
+  it('plays without sound and says why', async () => {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      window.AudioContext = class { constructor() { throw new Error('no audio device'); } };
+    });
+    const { page, problems } = await openPage(browser, server.url, context);
+    await page.mouse.click(480, 360);
+    await until('the title page', async () => (await canvasLook(page)).red > 2000, 5000);
+    assert.equal(await page.textContent('#sound-status'), 'No sound: no audio device');
+    await page.keyboard.press('F2');
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
+    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
 describe('native recordings in the page', () => {
   it('?timedemo gives the figures of zept --timedemo', async () => {
     const native = await nativeRecording('demo.rec',
