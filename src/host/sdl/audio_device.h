@@ -10,20 +10,20 @@
 
 #include <SDL_audio.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "host/synth.h"
+#include "host/sound_ring.h"
 
 namespace zept::host::sdl {
 
 class AudioDevice {
  public:
+  static constexpr int SAMPLE_RATE_HZ = SoundRing::SAMPLE_RATE_HZ;
   static constexpr int BUFFER_FRAMES = 512;
 
-  explicit AudioDevice(bool mute);
+  // mute: no device at all (--mute); volumePercent: 0 to 100 to begin with.
+  AudioDevice(bool mute, int volumePercent);
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
@@ -32,11 +32,15 @@ class AudioDevice {
   // is silent (muted, or no device could be opened), else an empty string.
   std::string start();
   // On the game's thread: samples to play next.
-  void push(const int16_t* samples, size_t count);
+  void push(const int16_t* samples, size_t count) {
+    if (device_ != 0) ring_.push(samples, count);
+  }
 
-  static constexpr size_t PUSH_LATENCY_FRAMES = SYNTH_SAMPLE_RATE_HZ / 25;  // 40 ms
-  static constexpr size_t PUSH_MAX_FRAMES = SYNTH_SAMPLE_RATE_HZ / 8;       // 125 ms
-  static constexpr size_t PUSH_RING_FRAMES = 16384;                         // power of two
+  // The volume, 0 to 100 per cent, and muting while the device plays (both glide there).
+  void setVolume(int percent) { ring_.setVolume(percent); }
+  int volume() const { return ring_.volume(); }
+  void setMuted(bool muted) { ring_.setMuted(muted); }
+  bool muted() const { return ring_.muted(); }
 
   // Stops at once: the callback does not run any more once this returns. Idempotent.
   void stop();
@@ -44,27 +48,17 @@ class AudioDevice {
   // An audio device is playing.
   bool audible() const { return device_ != 0; }
 
-  // Samples produced so far.
-  uint64_t samplesProduced() const { return produced_.load(std::memory_order_relaxed); }
+  const SoundRing& ring() const { return ring_; }
 
  private:
   // Opens the device; the reason for standard error when it cannot.
   std::string openDevice();
   static void callback(void* self, Uint8* stream, int length);
-  void playPushed(int16_t* out, size_t count);
 
   bool mute_;
   SDL_AudioDeviceID device_ = 0;
   bool audioSubsystem_ = false;
-
-  std::atomic<uint64_t> produced_{0};
-
-  // The ring, its positions (written by the game's thread / the callback only), and whether
-  // the callback waits for the ring to fill up to the latency again.
-  std::vector<int16_t> ring_;
-  std::atomic<uint64_t> ringWritten_{0};
-  std::atomic<uint64_t> ringRead_{0};
-  bool priming_ = true;
+  SoundRing ring_;
 };
 
 }  // namespace zept::host::sdl

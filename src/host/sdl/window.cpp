@@ -68,7 +68,7 @@ class Window final : public FrontEnd {
  public:
   explicit Window(const Options& options)
       : options_(options),
-        audio_(options.mute),
+        audio_(options.mute, 100),
         gamepads_(options.gamepad),
         steady_(options.picture) {}
   ~Window() override;

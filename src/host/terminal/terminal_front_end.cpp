@@ -34,7 +34,8 @@ constexpr int SIXEL_ATTRIBUTE = 4;
 
 class Terminal final : public FrontEnd {
  public:
-  explicit Terminal(const Options& options) : audio_(options.mute), steady_(options.picture) {}
+  explicit Terminal(const Options& options)
+      : audio_(options.mute, 100), steady_(options.picture) {}
   ~Terminal() override;
 
   bool open(std::string& error);
