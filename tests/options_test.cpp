@@ -67,6 +67,16 @@ TEST(Options, EveryOptionInBothSpellings) {
   EXPECT_TRUE(window.options.fullscreen && window.options.mute);
   EXPECT_EQ(window.options.scale, 3);
   EXPECT_EQ(window.options.clock->hours, 1) << "the window's clock can be set too";
+  ParsedOptions picture = parseOptions(
+      {"--filter", "nearest", "--picture", "retrace", "--vsync", "off", "--volume", "35"});
+  ASSERT_EQ(picture.error, "");
+  EXPECT_EQ(picture.options.filter, ScaleFilter::NEAREST);
+  EXPECT_EQ(picture.options.picture, PictureMode::RETRACE);
+  EXPECT_FALSE(picture.options.vsync);
+  EXPECT_EQ(picture.options.volumePercent, 35);
+  const Options defaults;
+  EXPECT_TRUE(defaults.filter == ScaleFilter::SHARP && defaults.picture == PictureMode::STEADY &&
+              defaults.vsync && defaults.volumePercent == 100);
   ParsedOptions terminal = parseOptions({"--terminal", "--mute", "--clock=1:00:00", "--record",
                                          "r.rec", "--wav", "w.wav", "--script", "s"});
   ASSERT_EQ(terminal.error, "");
@@ -172,6 +182,12 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--scale", "0"}, "--scale: '0'"},
       {{"--scale", "17"}, "--scale: '17'"},
       {{"--speaker", "loud"}, "--speaker: 'loud'"},
+      {{"--filter", "bicubic"}, "--filter: 'bicubic'"},
+      {{"--picture", "torn"}, "--picture: 'torn'"},
+      {{"--vsync", "yes"}, "--vsync: 'yes'"},
+      {{"--volume", "101"}, "--volume: '101'"},
+      {{"--volume", "-5"}, "--volume: '-5'"},
+      {{"--headless", "--picture", "retrace"}, "--picture does nothing with --headless"},
       {{"--record"}, "--record needs a value"},
       {{"--record", "a", "--timedemo", "b"}, "--record cannot be used with --replay or --timedemo"},
       {{"--timedemo", "a", "--replay", "b"}, "--replay and --timedemo cannot be used together"},

@@ -324,6 +324,35 @@ TEST(SdlKeyMapping, CtrlAltSBelongsToTheHostByTheLayoutsLetter) {
   EXPECT_TRUE(other.event);
 }
 
+TEST(SdlKeyMapping, CtrlAltUpDownAndMAreTheVolumesKeys) {
+  KeyTranslator translator;
+  auto send = [&](SDL_Scancode sc, bool pressed, bool repeat = false) {
+    const SDL_Keycode layoutKey = sc == SDL_SCANCODE_M ? SDLK_m : SDL_SCANCODE_TO_KEYCODE(sc);
+    return translator.translate({sc, pressed, repeat, layoutKey, 0, 0});
+  };
+  Translation up = send(SDL_SCANCODE_UP, true);
+  EXPECT_TRUE(up.event) << "the arrow alone is the console's";
+  EXPECT_EQ(up.volumeStep, 0);
+  send(SDL_SCANCODE_UP, false);
+  send(SDL_SCANCODE_LCTRL, true);
+  send(SDL_SCANCODE_LALT, true);
+  for (bool repeat : {false, true, true}) {  // holding the key goes on stepping
+    Translation louder = send(SDL_SCANCODE_UP, true, repeat);
+    EXPECT_EQ(louder.volumeStep, 1);
+    EXPECT_FALSE(louder.event);
+  }
+  EXPECT_FALSE(send(SDL_SCANCODE_UP, false).event) << "nor its release";
+  Translation softer = send(SDL_SCANCODE_DOWN, true);
+  EXPECT_EQ(softer.volumeStep, -1);
+  EXPECT_FALSE(softer.event);
+  EXPECT_FALSE(send(SDL_SCANCODE_DOWN, false).event);
+  Translation mute = send(SDL_SCANCODE_M, true);
+  EXPECT_TRUE(mute.toggleMute);
+  EXPECT_FALSE(mute.event);
+  EXPECT_FALSE(send(SDL_SCANCODE_M, true, true).toggleMute) << "once per press";
+  EXPECT_FALSE(send(SDL_SCANCODE_M, false).event);
+}
+
 TEST(SdlKeyMapping, FocusLossReleasesEveryHeldKeyOnce) {
   Keys keys;
   keys.press(SDL_SCANCODE_LSHIFT);

@@ -114,6 +114,13 @@ constexpr OptionSpec OPTIONS[] = {
      "on|off", true},
     {"mute", 0, "", OptionKind::FLAG, IN_PERSON_MODES, "no sound from the audio device",
      "No sound from the audio device; the music keeps its time in silence.", "", true},
+    {"volume", 0, "PERCENT", OptionKind::SETTING, IN_PERSON_MODES,
+     "loudness of the audio device, 0 to 100 (default 100;\n"
+     "Ctrl+Alt+Up and Down change it, Ctrl+Alt+M mutes)",
+     "The loudness of the audio device, a whole number from 0 to 100 (default 100). While the "
+     "program runs, Ctrl+Alt+Up and Ctrl+Alt+Down change it by 10 and Ctrl+Alt+M mutes and "
+     "unmutes (see *KEYS*). *--wav*, *--video* and a recording's hash are not touched by it.",
+     "", true},
     {"printer", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
      "where printer echo (Ctrl+PrtSc) writes (default:\n"
      "discarded)",
@@ -309,6 +316,10 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
   } else if (name == "vsync") {
     if (v != "on" && v != "off") return shown + " is neither 'on' nor 'off'";
     o.vsync = v == "on";
+  } else if (name == "volume") {
+    std::optional<int> n = parseWholeNumber(v, 0, 100);
+    if (!n) return shown + " is not a whole percentage from 0 to 100";
+    o.volumePercent = *n;
   } else if (name == "mute") {
     o.mute = on;
   } else if (name == "printer") {
@@ -454,7 +465,10 @@ std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec
         return "linear";
     }
   }
+  if (name == "picture") return o.picture == PictureMode::RETRACE ? "retrace" : "steady";
+  if (name == "vsync") return o.vsync ? "on" : "off";
   if (name == "mute") return o.mute ? "true" : "false";
+  if (name == "volume") return std::to_string(o.volumePercent);
   if (name == "printer") {
     if (o.printerPath.empty()) return std::nullopt;
     return o.printerPath;
@@ -680,7 +694,8 @@ Keys: F4/F5 move the paddle, F1 opens the play-again prompt, F2, F3, F6-F10,
 keypad 8 and keypad 4 (cursor up and cursor left of the keypad, NumLock off)
 quit, q or Q during play quits, Ctrl+NumLock pauses, Ctrl+PrtSc switches
 printer echo, Alt+Enter switches fullscreen, Ctrl+Alt+S saves a screenshot in
-the pictures folder. The separate arrow keys do nothing in play unless bound
+the pictures folder, Ctrl+Alt+Up and Ctrl+Alt+Down change the volume and
+Ctrl+Alt+M mutes (the window's keys, never seen by the game). The separate arrow keys do nothing in play unless bound
 (--keys arrows). Key bindings, held keys' repeat and a gamepad's map are set
 in $XDG_CONFIG_HOME/zept/zept.conf (see zept(6), CONTROLS and CONFIGURATION).
 

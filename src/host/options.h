@@ -49,6 +49,7 @@ struct Options {
   bool fullscreen = false;                  // --fullscreen
   int scale = 0;                            // --scale N: window at N x 320x240 (0: fit the desktop)
   bool mute = false;                        // --mute
+  int volumePercent = 100;                  // --volume 0..100
   ScaleFilter filter = ScaleFilter::SHARP;  // --filter sharp|nearest|linear
   PictureMode picture = PictureMode::STEADY;                 // --picture steady|retrace
   bool vsync = true;                                         // --vsync on|off

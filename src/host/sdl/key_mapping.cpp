@@ -424,10 +424,17 @@ Translation KeyTranslator::translate(const KeyInput& input) {
     return result;
   }
 
-  if (swallowed_[sc]) return result;  // auto-repeat of the hot key
-  const bool wasHeld = held_[sc];
   const bool altHeld = held_[SDL_SCANCODE_LALT] || held_[SDL_SCANCODE_RALT];
   const bool ctrlHeld = held_[SDL_SCANCODE_LCTRL] || held_[SDL_SCANCODE_RCTRL];
+  // The volume keys go on stepping while held.
+  if ((sc == SDL_SCANCODE_UP || sc == SDL_SCANCODE_DOWN) && altHeld && ctrlHeld &&
+      (swallowed_[sc] || !held_[sc])) {
+    swallowed_[sc] = true;
+    result.volumeStep = sc == SDL_SCANCODE_UP ? 1 : -1;
+    return result;
+  }
+  if (swallowed_[sc]) return result;  // auto-repeat of the hot key
+  const bool wasHeld = held_[sc];
   if (sc == SDL_SCANCODE_RETURN && altHeld && !wasHeld) {
     swallowed_[sc] = true;
     result.toggleFullscreen = true;
@@ -436,6 +443,11 @@ Translation KeyTranslator::translate(const KeyInput& input) {
   if (input.layoutKey == SDLK_s && altHeld && ctrlHeld && !wasHeld) {
     swallowed_[sc] = true;
     result.saveScreenshot = true;
+    return result;
+  }
+  if (input.layoutKey == SDLK_m && altHeld && ctrlHeld && !wasHeld) {
+    swallowed_[sc] = true;
+    result.toggleMute = true;
     return result;
   }
 

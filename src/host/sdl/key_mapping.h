@@ -43,6 +43,8 @@ struct Translation {
   std::optional<console::KeyEvent> event;  // what the console receives, if anything
   bool toggleFullscreen = false;           // Alt+Enter was pressed
   bool saveScreenshot = false;             // Ctrl+Alt+S was pressed
+  int volumeStep = 0;                      // Ctrl+Alt+Up: +1, Ctrl+Alt+Down: -1 (with repeats)
+  bool toggleMute = false;                 // Ctrl+Alt+M was pressed
 };
 
 class KeyTranslator {

@@ -31,6 +31,9 @@
 namespace zept::host {
 namespace {
 
+constexpr int VOLUME_STEP_PERCENT = 10;  // per press of Ctrl+Alt+Up or Down
+constexpr uint64_t VOLUME_SHOWN_NS = 2 * console::NS_PER_SECOND;  // in the title, after a key
+
 // Sets the window's title. Xlib converts a title through the character set of the locale,
 // which stays the C one for the rest of the program: a title beyond ASCII (the status's dash)
 // is set under C.UTF-8 for the moment of the call, or with a hyphen for its dash where that
@@ -68,7 +71,7 @@ class Window final : public FrontEnd {
  public:
   explicit Window(const Options& options)
       : options_(options),
-        audio_(options.mute, 100),
+        audio_(options.mute, options.volumePercent),
         gamepads_(options.gamepad),
         steady_(options.picture) {}
   ~Window() override;
@@ -95,6 +98,8 @@ class Window final : public FrontEnd {
   void updateLayoutInfo();
   void watchDisplay();
   void updateRefreshRate();
+  void changeVolume(int step, bool toggleMute);
+  void showTitle();
   bool showAt(uint64_t machineNs);
 
   Options options_;
@@ -107,6 +112,10 @@ class Window final : public FrontEnd {
   sdl::Gamepads gamepads_;
   bool gamepadsStarted_ = false;
   bool closed_ = false;  // the window was closed
+
+  // The title: what the run is doing, and for a moment after a volume key the volume.
+  RunStatus status_;
+  uint64_t volumeShownUntilNs_ = 0;  // 0: not shown
 
   // What is shown, and when: without vsync at once when the picture changes, with it at the
   // display's refresh.
@@ -253,6 +262,10 @@ void Window::frameComplete(const console::DisplayMemory& memory, uint64_t machin
 }
 
 bool Window::collectKeys(console::KeySink& keys) {
+  if (volumeShownUntilNs_ != 0 && monotonicNs() >= volumeShownUntilNs_) {
+    volumeShownUntilNs_ = 0;
+    showTitle();
+  }
   if (g_displayLost) return false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event, keys);
@@ -334,11 +347,40 @@ void Window::handleKey(const SDL_Event& event, console::KeySink& keys) {
   sdl::Translation translation = keys_.translate(input);
   if (translation.toggleFullscreen) toggleFullscreen();
   if (translation.saveScreenshot) saveScreenshot();
+  if (translation.volumeStep != 0 || translation.toggleMute) {
+    changeVolume(translation.volumeStep, translation.toggleMute);
+  }
   if (translation.event) keys.keyEvent(*translation.event);
 }
 
 void Window::statusChanged(const RunStatus& status) {
-  if (!g_displayLost) setTitle(window_, statusTitle(status));
+  status_ = status;
+  showTitle();
+}
+
+void Window::showTitle() {
+  if (g_displayLost) return;
+  std::string title = statusTitle(status_);
+  if (volumeShownUntilNs_ != 0) {
+    if (!audio_.audible()) {
+      title += " \u2014 no sound";
+    } else if (audio_.muted()) {
+      title += " \u2014 muted";
+    } else {
+      title += " \u2014 volume " + std::to_string(audio_.volume()) + " %";
+    }
+  }
+  setTitle(window_, title);
+}
+
+void Window::changeVolume(int step, bool toggleMute) {
+  if (toggleMute) audio_.setMuted(!audio_.muted());
+  if (step != 0) {
+    audio_.setMuted(false);
+    audio_.setVolume(audio_.volume() + step * VOLUME_STEP_PERCENT);
+  }
+  volumeShownUntilNs_ = monotonicNs() + VOLUME_SHOWN_NS;
+  showTitle();
 }
 
 void Window::toggleFullscreen() {

@@ -35,7 +35,7 @@ constexpr int SIXEL_ATTRIBUTE = 4;
 class Terminal final : public FrontEnd {
  public:
   explicit Terminal(const Options& options)
-      : audio_(options.mute, 100), steady_(options.picture) {}
+      : audio_(options.mute, options.volumePercent), steady_(options.picture) {}
   ~Terminal() override;
 
   bool open(std::string& error);
