@@ -83,6 +83,30 @@ TEST(SoundRing, SteadyPlayNeverRunsDryAndKeepsItsDelay) {
   EXPECT_EQ(run.played.back(), LEVEL);
 }
 
+// Near its target delay the ring is read at the rate it was written: every sample is played
+// as it was made (after the start's fade in).
+TEST(SoundRing, PlaysEverySampleAsMade) {
+  SoundRing ring;
+  std::vector<int16_t> made, played, out(DEVICE_FRAMES);
+  for (int ms = 0; ms < 3000; ++ms) {
+    std::vector<int16_t> batch(RATE / 1000);
+    for (int16_t& v : batch) v = static_cast<int16_t>((made.size() * 37) % 20000 - 10000);
+    for (int16_t v : batch) made.push_back(v);
+    ring.push(batch.data(), batch.size());
+    // the device takes 512 frames whenever that much time has passed
+    while ((played.size() + DEVICE_FRAMES) * 1000 <= static_cast<size_t>(ms) * RATE) {
+      ring.pull(out.data(), out.size());
+      played.insert(played.end(), out.begin(), out.end());
+    }
+  }
+  const size_t start =
+      std::find_if(played.begin(), played.end(), [](int16_t v) { return v != 0; }) -
+      played.begin() + SoundRing::FADE_FRAMES + 1;
+  const std::vector<int16_t> tail(played.begin() + static_cast<long>(start), played.end());
+  ASSERT_GT(tail.size(), static_cast<size_t>(RATE));
+  EXPECT_NE(std::search(made.begin(), made.end(), tail.begin(), tail.end()), made.end());
+}
+
 TEST(SoundRing, RidesOutAStallOf100Ms) {
   SoundRing ring;
   const Playback run = simulate(ring, 20, 1.0, 5.0, 0.1);

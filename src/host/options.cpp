@@ -695,9 +695,10 @@ keypad 8 and keypad 4 (cursor up and cursor left of the keypad, NumLock off)
 quit, q or Q during play quits, Ctrl+NumLock pauses, Ctrl+PrtSc switches
 printer echo, Alt+Enter switches fullscreen, Ctrl+Alt+S saves a screenshot in
 the pictures folder, Ctrl+Alt+Up and Ctrl+Alt+Down change the volume and
-Ctrl+Alt+M mutes (the window's keys, never seen by the game). The separate arrow keys do nothing in play unless bound
-(--keys arrows). Key bindings, held keys' repeat and a gamepad's map are set
-in $XDG_CONFIG_HOME/zept/zept.conf (see zept(6), CONTROLS and CONFIGURATION).
+Ctrl+Alt+M mutes (the window's keys, never seen by the game). The separate
+arrow keys do nothing in play unless bound (--keys arrows). Key bindings, held
+keys' repeat and a gamepad's map are set in $XDG_CONFIG_HOME/zept/zept.conf
+(see zept(6), CONTROLS and CONFIGURATION).
 
 Exit status: 0 when the program ran and ended; 1 when it could not start (no
 display, an output file that cannot be created) or lost output on the way (a

@@ -6,8 +6,11 @@
 namespace zept::host {
 namespace {
 
-// The delay's error, as a share of the target, that reads at the largest rate deviation.
-constexpr double FULL_CORRECTION_ERROR = 0.35;
+// Within this much of the target (a share of it: 12 ms) the ring is read at the rate it was
+// written, so that every sample is played as it was made; beyond, the rate deviates in
+// proportion, up to its largest deviation at FULL_CORRECTION_ERROR.
+constexpr double DEAD_BAND = 0.1;
+constexpr double FULL_CORRECTION_ERROR = 0.45;
 // How fast the averaged delay follows the measured one: about a second.
 constexpr double DELAY_AVERAGE_SECONDS = 1.0;
 
@@ -85,8 +88,12 @@ void SoundRing::pull(int16_t* out, size_t count) {
       (available - smoothedDelay_) *
       std::min(1.0, static_cast<double>(count) / (DELAY_AVERAGE_SECONDS * SAMPLE_RATE_HZ));
   const double error = (smoothedDelay_ - target) / target;
-  const double rate =
-      1.0 + std::clamp(error / FULL_CORRECTION_ERROR, -1.0, 1.0) * MAX_RATE_DEVIATION;
+  const double excess = error > DEAD_BAND    ? error - DEAD_BAND
+                        : error < -DEAD_BAND ? error + DEAD_BAND
+                                             : 0;
+  const double rate = 1.0 + std::clamp(excess / (FULL_CORRECTION_ERROR - DEAD_BAND), -1.0, 1.0) *
+                                MAX_RATE_DEVIATION;
+  if (excess == 0) readPos_ = std::round(readPos_);  // back on whole samples
 
   // Running dry: what is there is played, its last FADE_FRAMES fading out. So that there is
   // always something to fade, the ring counts as dry while less than a fade would be left
