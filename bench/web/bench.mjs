@@ -52,31 +52,40 @@ console.log(`size: the whole site ${(total / 1024).toFixed(1)} KiB gzip-compress
 
 // --- Timedemo -------------------------------------------------------------------------------
 {
-  // 600 s of machine time as bench/throughput.sh plays it: the title, play with points scored,
-  // two resumes at the prompt.
+  // 600 s of machine time: the title page and its tune, play until the computer has won, and
+  // the result page's wait for a key until the run's end.
   const script = join(work, 'play.script');
-  await writeFile(script, '13.0 tap Space\n200 tap F1\n+1.0 type "y\\n"\n400 tap F1\n+1.0 type "yes\\n"\n');
+  await writeFile(script, '13.0 tap Space\n');
   const recording = join(work, 'long.rec');
   const made = await runZept(['--headless', '--max-seconds', '600', '--script', script, '--record', recording]);
   if (made.status !== 0) throw new Error(`the native recording: ${made.stderr}`);
   const wallOf = (line) => Number(/ wall ([\d.]+) s/.exec(line)[1]);
-  let nativeWall = Infinity, pageWall = Infinity, nativeLine = '', pageLine = '';
+  let nativeLine = '';
   for (let i = 0; i < 3; ++i) {
-    const native = await runZept(['--timedemo', recording]);
-    if (wallOf(native.stdout) < nativeWall) { nativeWall = wallOf(native.stdout); nativeLine = native.stdout.trim(); }
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    await page.goto(`${server.url}?timedemo=long.rec`);
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 120000 });
-    const line = await page.textContent('#figures');
-    if (wallOf(line) < pageWall) { pageWall = wallOf(line); pageLine = line.trim(); }
-    await context.close();
+    const native = (await runZept(['--timedemo', recording])).stdout.trim();
+    if (!nativeLine || wallOf(native) < wallOf(nativeLine)) nativeLine = native;
   }
-  const same = JSON.stringify(figuresWithoutWall(nativeLine)) === JSON.stringify(figuresWithoutWall(pageLine));
-  console.log(`timedemo: native ${nativeLine}`);
-  console.log(`timedemo: page   ${pageLine}`);
-  console.log(`timedemo: the page plays at ${(nativeWall / pageWall * 100).toFixed(0)} % of the native speed ` +
-    `(best of 3 each; goal: at least 50 %); figures ${same ? 'identical' : 'DIFFER'}`);
+  // The first run in a new page plays code the browser has only begun to optimise; "Start
+  // again" then plays it with the code optimised.
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${server.url}?timedemo=long.rec`);
+  const lines = [];
+  for (let i = 0; i < 4; ++i) {
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 120000 });
+    lines.push((await page.textContent('#figures')).trim());
+    if (i < 3) await page.click('#again');
+  }
+  await context.close();
+  const cold = lines[0];
+  const warm = lines.slice(1).reduce((a, b) => (wallOf(b) < wallOf(a) ? b : a));
+  const same = lines.every((l) => JSON.stringify(figuresWithoutWall(l)) === JSON.stringify(figuresWithoutWall(nativeLine)));
+  const percent = (line) => (wallOf(nativeLine) / wallOf(line) * 100).toFixed(0);
+  console.log(`timedemo: native      ${nativeLine} (best of 3)`);
+  console.log(`timedemo: page, first ${cold}`);
+  console.log(`timedemo: page, again ${warm} (best of 3)`);
+  console.log(`timedemo: the page plays at ${percent(cold)} % of the native speed in its first run, ` +
+    `${percent(warm)} % once started again (goal: at least 50 %); figures ${same ? 'identical' : 'DIFFER'}`);
 }
 
 // --- CPU ------------------------------------------------------------------------------------
@@ -115,6 +124,12 @@ async function cpuShare(url, play) {
   }
   const used = (await browserTicks(pid)) - before;
   const wall = (Date.now() - started) / 1000;
+  const speaker = await page.evaluate(() => window.zeptSpeakerFigures ?? null);
+  if (speaker) {
+    console.log(`speaker: ${speaker.received} samples received, ${speaker.played} played, ` +
+      `${speaker.dropped} dropped, ${speaker.underruns} times run dry; samples wait ` +
+      `${speaker.waitMs.toFixed(1)} ms on average in the ring (goal: 20 to 50 ms)`);
+  }
   await own.close();
   return (100 * used / 100 / wall);  // clock ticks are 1/100 s
 }
