@@ -7,7 +7,9 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libchafa-dev libncurses-dev
-          libinih-dev)
+          libinih-dev
+          # --video: FFmpeg's libraries
+          libavformat-dev libavcodec-dev libswscale-dev)
 case "${1:-}" in
   "" | --test) ;;
   --fonts) packages+=(console-setup-linux) ;;
@@ -32,6 +34,8 @@ if [[ "${1:-}" == "--test" ]]; then
              imagemagick xauth python3 x11-xserver-utils
              # the terminal front end's tests play in tmux and measure its output through script
              tmux bsdutils
+             # the video tests read the files back with ffprobe
+             ffmpeg
              # fuzzing and the reproducibility builds need a clang that knows std::source_location
              clang-16 libclang-rt-16-dev valgrind)
 fi

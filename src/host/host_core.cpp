@@ -1,5 +1,7 @@
 #include "host/host_core.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -12,6 +14,8 @@
 #include "host/replayer.h"
 #include "host/screenshot.h"
 #include "host/synth.h"
+#include "host/video_track.h"
+#include "host/wall_clock.h"
 #include "host/wav_writer.h"
 
 namespace zept::host {
@@ -126,6 +130,16 @@ bool HostCore::open(std::string& error) {
     samples_.reserve(WAV_BATCH_SAMPLES + SYNTH_SAMPLE_RATE_HZ / 100);
   }
   if (plan_.replay) replayer_ = std::make_unique<Replayer>(std::move(*plan_.replay));
+  if (!o.videoPath.empty()) {
+    if (!plan_.videoEncoder) {
+      error = "cannot write the video " + o.videoPath + ": this build of zept writes no videos";
+      return false;
+    }
+    video_ = std::make_unique<VideoTrack>(plan_.videoEncoder(), o.videoSize);
+    if (!video_->open(o.videoPath, error)) return false;
+    videoLengthNs_ = replayer_ ? replayer_->lengthNs() : endNs_ < MAX_RUN_NS ? endNs_ : 0;
+    showProgress_ = o.headless() && ::isatty(STDERR_FILENO) == 1;
+  }
   if (!o.recordPath.empty()) {
     RecordingHeader header;
     header.speedPercent = o.speedPercent;
@@ -147,8 +161,8 @@ bool HostCore::open(std::string& error) {
   // The samples are made whenever anything wants them: a listener, the WAV file, or the
   // sound hash that recordings and replays check. Where nobody listens they are made on a
   // thread of their own, and the game's thread goes as fast as it can.
-  if (frontEndSound_ || wav_ || recorder_ || replayer_) {
-    if (!frontEndSound_ && BACKGROUND_SYNTHESIS) {
+  if (frontEndSound_ || wav_ || recorder_ || replayer_ || video_) {
+    if (!frontEndSound_ && !video_ && BACKGROUND_SYNTHESIS) {
       speaker_.synthesizeInBackground(wav_.get());
     } else {
       speaker_.synthesize();
@@ -183,6 +197,7 @@ void HostCore::soundTo(uint64_t machineNs) {
   speaker_.advance(machineNs, samples_);
   if (samples_.size() == before) return;
   if (frontEndSound_) frontEnd_.playSamples(samples_.data() + before, samples_.size() - before);
+  if (video_) video_->addSamples(samples_.data() + before, samples_.size() - before);
   if (!wav_) {
     samples_.clear();
   } else if (samples_.size() >= WAV_BATCH_SAMPLES) {
@@ -213,6 +228,41 @@ uint64_t HostCore::advance(uint64_t machineNs) {
 void HostCore::present(const console::DisplayMemory& memory, uint64_t machineNs) {
   shots_.retrace(memory, machineNs);
   frontEnd_.retrace(memory, machineNs);
+  if (video_) {
+    video_->retrace(memory, machineNs);
+    showVideoProgress();
+  }
+}
+
+bool HostCore::wantsCompleteFrames() {
+  frontEndFrames_ = frontEnd_.wantsCompleteFrames();
+  return frontEndFrames_ || video_;
+}
+
+void HostCore::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
+  if (frontEndFrames_) frontEnd_.frameComplete(memory, machineNs);
+  if (video_) video_->frameComplete(memory, machineNs);
+}
+
+// A headless video of a long run takes a while: a line on standard error, when that is a
+// terminal, says how far it has come, twice a second.
+void HostCore::showVideoProgress() {
+  constexpr uint64_t EVERY_NS = NS_PER_SECOND / 2;
+  if (!showProgress_) return;
+  const uint64_t nowNs = monotonicNs();
+  if (progressShownAtNs_ == 0) progressShownAtNs_ = nowNs;  // a short run shows nothing
+  if (nowNs < progressShownAtNs_ + EVERY_NS) return;
+  progressShownAtNs_ = nowNs;
+  const uint64_t doneNs = video_->writtenNs();
+  std::string line = "\rzept: video " + formatMachineSeconds(doneNs / 100'000'000 * 100'000'000);
+  if (videoLengthNs_ != 0) {
+    line += " s of " + formatMachineSeconds(videoLengthNs_ / 100'000'000 * 100'000'000) + " s (" +
+            std::to_string(std::min<uint64_t>(100, doneNs * 100 / videoLengthNs_)) + " %)";
+  } else {
+    line += " s";
+  }
+  std::cerr << line << "\x1b[K" << std::flush;
+  progressLine_ = true;
 }
 
 bool HostCore::ending(uint64_t machineNs) {
@@ -365,6 +415,11 @@ RunEnd HostCore::finish(int consoleStatus) {
     outputLost("shot " + shot.argument + " (line " + std::to_string(shot.line) +
                ") was not taken: its time " + formatMachineSeconds(shot.timeNs) +
                " s is after the end of the run at " + formatMachineSeconds(end.endNs) + " s");
+  }
+  if (video_) {
+    if (progressLine_) std::cerr << "\r\x1b[K" << std::flush;
+    if (!video_->finish(end.endNs, error)) outputLost(error);
+    video_.reset();
   }
   if (wav_) {
     if (!samples_.empty()) wav_->write(samples_.data(), samples_.size());

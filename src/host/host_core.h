@@ -37,6 +37,7 @@
 #include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "host/timed_keys.h"
+#include "host/video_encoder.h"
 
 namespace zept::console {
 class Machine;
@@ -50,14 +51,16 @@ inline constexpr int EXIT_USAGE = 2;   // a bad command line, script or recordin
 
 class Recorder;
 class Replayer;
+class VideoTrack;
 class WavWriter;
 
 // Everything a run is made of, checked before anything starts.
 struct RunPlan {
   Options options;
-  Script script;                    // parsed once
-  std::optional<Recording> replay;  // --replay or --timedemo
-  std::vector<TimedKey> keys;       // key events at machine times besides the script's
+  Script script;                             // parsed once
+  std::optional<Recording> replay;           // --replay or --timedemo
+  std::vector<TimedKey> keys;                // key events at machine times besides the script's
+  VideoEncoderMaker videoEncoder = nullptr;  // for --video; none where the build has none
 };
 
 // How a run ended.
@@ -100,10 +103,8 @@ class HostCore : public console::MachinePort {
   console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
   void present(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  bool wantsCompleteFrames() override { return frontEnd_.wantsCompleteFrames(); }
-  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override {
-    frontEnd_.frameComplete(memory, machineNs);
-  }
+  bool wantsCompleteFrames() override;
+  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override;
   void pauseChanged(bool paused) override;
@@ -124,6 +125,7 @@ class HostCore : public console::MachinePort {
   void deliverLiveKeys(uint64_t machineNs, console::KeySink& deliver);
   void setStatus(const RunStatus& status);
   void soundTo(uint64_t machineNs);
+  void showVideoProgress();
   bool ending(uint64_t machineNs);
 
   RunPlan plan_;
@@ -142,6 +144,12 @@ class HostCore : public console::MachinePort {
   std::vector<int16_t> samples_;  // synthesised, not yet handed on
   bool frontEndSound_ = false;    // the front end plays the samples
   std::unique_ptr<WavWriter> wav_;
+  std::unique_ptr<VideoTrack> video_;
+  uint64_t videoLengthNs_ = 0;      // how long the video will be, where that is known
+  uint64_t progressShownAtNs_ = 0;  // wall time of the last progress line, 0: none shown
+  bool frontEndFrames_ = false;     // the front end wants whole frames
+  bool showProgress_ = false;       // a headless video's progress, on a terminal
+  bool progressLine_ = false;       // a progress line stands on standard error
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<Replayer> replayer_;
   std::optional<uint64_t> startOfDayNs_;  // the machine-time clock, when it is used

@@ -72,6 +72,24 @@ constexpr OptionSpec OPTIONS[] = {
      "file holds at most 4 GiB (about 12 hours); sound past that is not written, and the exit "
      "status says that output was lost.",
      "FILE"},
+    {"video", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
+     "write the run as a video: .mp4 (H.264 and AAC) or\n"
+     ".webm (VP9 and Opus), 60 steady frames a second",
+     "Writes the run into _file_ as a video: *.mp4* (H.264 pictures and AAC sound) or *.webm* "
+     "(VP9 and Opus), by the file's extension. It is made from machine time, as *--wav* is, so "
+     "a headless run or replay makes the same video as the window, as fast as the encoder "
+     "allows: 60 steady frames a second (the pictures a person is shown, see *--picture*), "
+     "sharply scaled into a 4:3 picture of *--video-size*, with everything the speaker played, "
+     "as long as the run. A long headless encode shows how far it has come on standard error "
+     "when that is a terminal. A video that cannot be written whole is output lost.",
+     "FILE"},
+    {"video-size", 0, "WxH", OptionKind::SETTING, IN_ALL_MODES,
+     "the video's size in pixels (default 960x720)",
+     "The size of *--video*'s pictures, _width_\\(mu_height_ in pixels: even numbers from "
+     "64\\(mu48 "
+     "to 3840\\(mu2880 (default 960\\(mu720). The game's 4:3 picture is letterboxed in a frame of "
+     "another shape.",
+     ""},
     {"fullscreen", 0, "", OptionKind::FLAG, IN_WINDOW, "start in fullscreen (Alt+Enter switches)",
      "Starts in fullscreen; Alt+Enter switches between window and fullscreen.", "", true},
     {"scale", 0, "N", OptionKind::SETTING, IN_WINDOW,
@@ -289,6 +307,18 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     o.maxSecondsGiven = true;
   } else if (name == "wav") {
     o.wavPath = v;
+  } else if (name == "video") {
+    o.videoPath = v;
+    std::string extension =
+        v.substr(v.find_last_of('.') == std::string::npos ? v.size() : v.find_last_of('.'));
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".mp4" && extension != ".webm") {
+      return shown + " names neither an .mp4 nor a .webm file";
+    }
+  } else if (name == "video-size") {
+    std::optional<Size> size = parseVideoSize(v);
+    if (!size) return shown + " is not WIDTHxHEIGHT in even numbers from 64x48 to 3840x2880";
+    o.videoSize = *size;
   } else if (name == "fullscreen") {
     o.fullscreen = on;
   } else if (name == "scale") {
@@ -521,6 +551,15 @@ std::optional<int> parseWholeNumber(std::string_view text, int low, int high) {
   return value;
 }
 
+std::optional<Size> parseVideoSize(std::string_view text) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const std::optional<int> width = parseWholeNumber(text.substr(0, x), 64, 3840);
+  const std::optional<int> height = parseWholeNumber(text.substr(x + 1), 48, 2880);
+  if (!width || !height || *width % 2 != 0 || *height % 2 != 0) return std::nullopt;
+  return Size{*width, *height};
+}
+
 std::optional<int> parseSpeedPercent(std::string_view text) {
   return parseWholeNumber(text, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);
 }
@@ -702,9 +741,9 @@ keys' repeat and a gamepad's map are set in $XDG_CONFIG_HOME/zept/zept.conf
 
 Exit status: 0 when the program ran and ended; 1 when it could not start (no
 display, an output file that cannot be created) or lost output on the way (a
-screenshot, the WAV file, the printer file, the recording or standard output
-could not be written) or when a replay left its recording; 2 for a bad command
-line, script or recording.
+screenshot, the WAV file, the video, the printer file, the recording or
+standard output could not be written) or when a replay left its recording; 2
+for a bad command line, script or recording.
 )";
   return text;
 }

@@ -46,6 +46,8 @@ struct Options {
   int speedPercent = 100;                   // --speed PERCENT, 10..1000
   uint64_t maxMachineNs = MAX_RUN_NS;       // --max-seconds N; MAX_RUN_NS: no limit
   std::string wavPath;                      // --wav FILE
+  std::string videoPath;                    // --video FILE
+  Size videoSize{960, 720};                 // --video-size WxH
   bool fullscreen = false;                  // --fullscreen
   int scale = 0;                            // --scale N: window at N x 320x240 (0: fit the desktop)
   bool mute = false;                        // --mute
@@ -148,6 +150,8 @@ std::string formatTimeOfDay(const console::TimeOfDay& time);
 std::optional<int> parseWholeNumber(std::string_view text, int low, int high);
 // A speed as --speed takes it: a whole percentage from 10 to 1000.
 std::optional<int> parseSpeedPercent(std::string_view text);
+// A video size as --video-size takes it: WIDTHxHEIGHT, even numbers from 64x48 to 3840x2880.
+std::optional<Size> parseVideoSize(std::string_view text);
 
 // The usage text that --help prints.
 std::string usageText();

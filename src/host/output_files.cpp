@@ -45,6 +45,7 @@ std::string clashingFiles(const Options& options, const Script& script) {
   add(options.timedemo() ? "the recording (--timedemo)" : "the recording (--replay)",
       options.replayPath, false);
   add("--wav", options.wavPath, true);
+  add("--video", options.videoPath, true);
   add("--record", options.recordPath, true);
   add("--printer", options.printerPath, true);
   for (const ScriptAction& action : script.actions) {
