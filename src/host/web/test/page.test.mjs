@@ -49,12 +49,12 @@ describe('a game played in the page', () => {
     assert.ok(look.red > 2000);
   });
 
-  it('plays the title tune through the speaker', async () => {
+  it('plays the title tune through the speaker, at most 50 ms behind', async () => {
     const figures = await until('half a second of the tune', () => page.evaluate(() => {
       const f = window.zeptSpeakerFigures;
       return f && f.received > 24000 && f.played > 0 && f;
     }), 5000);
-    assert.ok(figures.waitMs >= 15 && figures.waitMs <= 55, `the speaker waits ${figures.waitMs} ms`);
+    assert.ok(figures.waitMs > 0 && figures.waitMs <= 50, `the speaker waits ${figures.waitMs} ms`);
   });
 
   it('starts play with Space once the title tune is over', async () => {
@@ -97,6 +97,15 @@ describe('a game played in the page', () => {
     const look = await canvasLook(page);
     assert.ok(look.yellow > 2000, 'the playfield is back');
     assert.ok(await page.isHidden('#notice'), 'the program goes on');
+  });
+
+  it('goes fullscreen with its button, the game keeping the keyboard', async () => {
+    await page.click('#fullscreen');
+    await until('fullscreen', () => page.evaluate(() => document.fullscreenElement?.id === 'screen'), 3000);
+    // Leaving it is the browser's own (Esc), as for any page.
+    await page.evaluate(() => document.exitFullscreen());
+    await until('the window again', () => page.evaluate(() => document.fullscreenElement === null), 3000);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
   });
 
   it('lets go of a held key when the page loses the keyboard', async () => {
