@@ -2,9 +2,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
-
-#include "console/machine.h"
 #include "host/screenshot.h"
 
 namespace zept::host::web {
