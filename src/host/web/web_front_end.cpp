@@ -14,7 +14,7 @@ constexpr uint64_t PACE_STEP_NS = 1'000'000;
 // However far behind machine time is, the browser gets its thread back this often, so that the
 // page draws and takes keys; a timedemo lets it in less often.
 constexpr double PACED_YIELD_MS = 8.0;
-constexpr double UNPACED_YIELD_MS = 100.0;
+constexpr double UNPACED_YIELD_MS = 250.0;
 constexpr uint64_t UNPACED_STEP_NS = 50'000'000;
 // Machine time more than this behind the clock (a tab in the background, a long stall) does
 // not race to catch up: the lost time is skipped, as a stall of the machine.

@@ -182,6 +182,24 @@ describe('a browser whose sound cannot start', () => {
   });
 });
 
+describe('a browser without AudioWorklet', () => {
+  it('plays the speaker through a ScriptProcessor', async () => {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
+    });
+    const { page } = await openPage(browser, server.url, context);
+    await page.mouse.click(480, 360);
+    const figures = await until('half a second of the tune', () => page.evaluate(() => {
+      const f = window.zeptSpeakerFigures;
+      return f && f.received > 24000 && f.played > 0 && f;
+    }), 5000);
+    assert.ok(figures.waitMs > 0 && figures.waitMs <= 50, `the speaker waits ${figures.waitMs} ms`);
+    assert.equal(await page.textContent('#sound-status'), '');
+    await context.close();
+  });
+});
+
 describe('native recordings in the page', () => {
   it('?timedemo gives the figures of zept --timedemo', async () => {
     const native = await nativeRecording('demo.rec',
