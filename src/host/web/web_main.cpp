@@ -65,10 +65,12 @@ EMSCRIPTEN_KEEPALIVE int zept_run(const char* arguments, int steadyFrames) {
   settings.sound = !plan.options.timedemo();
   settings.picture = steadyFrames != 0 ? PictureMode::STEADY : PictureMode::RETRACE;
   web::WebFrontEnd frontEnd(settings);
-  running = &frontEnd;
-  const int status = runProgram(std::move(plan), frontEnd, zept::game::startUp).status;
-  running = nullptr;
-  return status;
+  // The page's entry points reach the front end only while the run is on, however it ends.
+  struct Running {
+    explicit Running(web::WebFrontEnd& frontEnd) { running = &frontEnd; }
+    ~Running() { running = nullptr; }
+  } on(frontEnd);
+  return runProgram(std::move(plan), frontEnd, zept::game::startUp).status;
 }
 
 // Where the page writes a key event's KeyboardEvent.code (UTF-8, ending in a zero byte) before
