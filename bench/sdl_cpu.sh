@@ -5,7 +5,7 @@
 # a 320x200 picture and presents it 70 times a second takes a good share of a core. So the
 # measure is a ratio: 30 s of play in zept under Xvfb, beside the minimal presenter
 # (bench/minimal_presenter.cpp) in a window of the same size on a second Xvfb; the goal is
-# within 2x of it, at 320x240 (--scale 1) and at 960x720 (--scale 3). With SDL's dummy video
+# within 1.3x of it, at 320x240 (--scale 1) and at 960x720 (--scale 3). With SDL's dummy video
 # driver at --scale 1 (no X server at all) the goal is under 5 % of one core.
 #
 # Play is started and kept going by a script (Space after the title tune, then F5 and F4 in
@@ -99,7 +99,7 @@ runZept() {  # SCALE DISPLAY [VIDEODRIVER] -> percent
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 report() {  # LABEL ZEPT PRESENTER
-  echo "$1: zept $2 % of a core, minimal presenter $3 %, ratio $(ratio "$2" "$3") (goal <= 2)"
+  echo "$1: zept $2 % of a core, minimal presenter $3 %, ratio $(ratio "$2" "$3") (goal <= 1.3)"
 }
 
 for size in "320 240 1" "960 720 3"; do
