@@ -130,11 +130,14 @@ web-check-setup:
 	@tools/install-deps.sh --web
 	@tools/install-deps.sh
 	@$(MAKE) --no-print-directory web
+	@cmake --build $(BUILD_WEB) -j $(JOBS) --target zept_where_check
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target zept
+	@cmake --build $(BUILD) -j $(JOBS) --target zept zept_where_check
 	@cd src/host/web && npm ci --no-audit --no-fund --loglevel=error
 
-WEB_CHECK_ENV = ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(BUILD))/zept
+WEB_CHECK_ENV = ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(BUILD))/zept \
+                ZEPT_WHERE_NATIVE=$(abspath $(BUILD))/zept_where_check \
+                ZEPT_WHERE_WEB=$(abspath $(BUILD_WEB))/zept_where_check.js
 
 # The page in Debian's Chromium, driven by playwright-core (src/host/web/test/).
 test-web: web-check-setup

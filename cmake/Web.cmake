@@ -34,6 +34,13 @@ target_link_options(zept_web PRIVATE
   "-sALLOW_MEMORY_GROWTH=1"
   "--no-entry")
 
+# The address check runs under Node.js.
+target_link_options(zept_where_check PRIVATE "-sENVIRONMENT=node")
+if(EXISTS /usr/share/nodejs AND NOT DEFINED ENV{NODE_PATH})
+  set_target_properties(zept_where_check PROPERTIES
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+endif()
+
 set_property(TARGET zept_web APPEND PROPERTY LINK_DEPENDS
              "${PROJECT_SOURCE_DIR}/src/host/web/library_page.js")
 

@@ -3,6 +3,7 @@
 // the page says so; the recording saved in the page replays natively, and native recordings
 // replay in the page to the native figures.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -149,6 +150,18 @@ describe('a game played in the page', () => {
 
   it('had no errors on the way', () => {
     assert.deepEqual(problems, []);
+  });
+});
+
+describe('the browser build', () => {
+  it('writes the error report\'s addresses as the native build does', async () => {
+    const run = (command, args) => new Promise((resolve, reject) => {
+      execFile(command, args, (error, stdout) => (error ? reject(error) : resolve(stdout)));
+    });
+    const native = await run(process.env.ZEPT_WHERE_NATIVE, []);
+    const web = await run(process.execPath, ['--no-experimental-fetch', process.env.ZEPT_WHERE_WEB]);
+    assert.match(native, /^([0-9A-F]{4}:[0-9A-F]{4}\n){3}$/);
+    assert.equal(web, native);
   });
 });
 
