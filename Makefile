@@ -49,10 +49,11 @@ test-sanitize: test-deps
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
-# The sound queue and player under ThreadSanitizer, with the player ticking on its own thread.
+# The sound queue, player and ring under ThreadSanitizer, with the player ticking on its own
+# thread and the ring between two.
 test-thread: test-deps
 	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DZEPT_TESTS=ON -DZEPT_SANITIZE=thread $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target sound_queue_test sound_test synth_test
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target sound_queue_test sound_test synth_test sound_ring_test
 	@cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -R '^Sound'
 
 bench: test-deps

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace zept::host {
@@ -161,6 +164,30 @@ TEST(SoundRing, VolumeAndMuteGlide) {
   EXPECT_EQ(ring.volume(), 50) << "muting keeps the volume";
   ring.setVolume(170);
   EXPECT_EQ(ring.volume(), 100);
+}
+
+// The game's thread and a device's thread at once (the thread sanitizer's case): what is played
+// is the samples made, faded or whole, never anything else.
+TEST(SoundRing, AProducerAndAConsumerOnTheirOwnThreads) {
+  SoundRing ring;
+  std::atomic<bool> done{false};
+  std::thread device([&] {
+    std::vector<int16_t> out(DEVICE_FRAMES);
+    while (!done.load()) {
+      ring.pull(out.data(), out.size());
+      for (int16_t v : out) ASSERT_TRUE(v >= 0 && v <= LEVEL) << v;
+      std::this_thread::sleep_for(std::chrono::microseconds(10'667));
+    }
+  });
+  const std::vector<int16_t> batch(RATE / 1000, LEVEL);
+  for (int ms = 0; ms < 400; ++ms) {
+    ring.push(batch.data(), batch.size());
+    if (ms % 50 == 25) ring.setVolume(ms % 100 > 50 ? 100 : 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  done.store(true);
+  device.join();
+  EXPECT_GT(ring.delayFrames(), 0u);
 }
 
 }  // namespace
