@@ -12,15 +12,7 @@ set -euo pipefail
 zept=$(realpath "${1:?usage: picture_test.sh ZEPT_BINARY}")
 command -v compare >/dev/null || { echo "skipped: compare (ImageMagick) is not installed"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/virtual_display.sh"
-
-# A desktop of 1920x1080 of our own, in place of the shared one.
-fifo1080="$work/display1080"
-mkfifo "$fifo1080"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo1080" >"$work/xvfb1080.log" 2>&1 &
-remember $!
-read -r number <"$fifo1080"
-export DISPLAY=":$number"
+XVFB_SCREEN=1920x1080x24 source "$here/virtual_display.sh"
 cd "$work"
 
 startZept() {  # ARGUMENT...: sets pid and window

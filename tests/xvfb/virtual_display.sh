@@ -1,6 +1,7 @@
 # Sourced by the window tests: the tools they need, a working folder whose processes are killed
 # at exit, pass/fail counting, waiting for a condition or for a program to end, and a virtual X
-# display of our own on a free number (DISPLAY is set to it).
+# display of our own on a free number (DISPLAY is set to it), of 1280x1024 pixels unless
+# XVFB_SCREEN names another size (WIDTHxHEIGHTxDEPTH) before this is sourced.
 #
 # Under AddressSanitizer, leak checking is off for these runs: the system libraries behind a
 # window (D-Bus, and the GL and audio drivers that SDL loads and unloads) leave allocations
@@ -38,7 +39,7 @@ summary() {
 # connect at once.
 fifo="$work/display"
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fifo" >"$work/xvfb.log" 2>&1 &
 remember $!
 read -r number <"$fifo"
 export DISPLAY=":$number"
