@@ -26,16 +26,7 @@ presenter="$build/bench/minimal_presenter"
 }
 command -v Xvfb >/dev/null || { echo "sdl_cpu.sh: Xvfb is not installed" >&2; exit 1; }
 
-work=$(mktemp -d)
-# Every process started here writes its id into $work/pids, so that all end with the script.
-cleanup() {
-  if [[ -f "$work/pids" ]]; then
-    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$work/pids"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-remember() { echo "$1" >>"$work/pids"; }
+source "$(cd "$(dirname "$0")" && pwd)/lib/scratch.sh"
 
 playStart=12.5  # the title tune is over by then
 warmUp=1.0      # play settles before the measure starts
@@ -45,17 +36,6 @@ warmUp=1.0      # play settles before the measure starts
     if ((i % 2 == 0)); then echo "+0.5 tap F5"; else echo "+0.5 tap F4"; fi
   done
 } >"$work/play.script"
-
-# Starts an Xvfb server on a free display and sets `display` to its name.
-startXvfb() {
-  local fifo="$work/display.$RANDOM"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  remember $!
-  local number
-  read -r number <"$fifo"
-  display=":$number"
-}
 
 cpuTicks() {  # user + system clock ticks of every thread of the process so far
   awk '{print $14 + $15}' "/proc/$1/stat"

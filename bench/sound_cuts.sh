@@ -21,15 +21,7 @@ for tool in Xvfb python3; do
   command -v "$tool" >/dev/null || { echo "sound_cuts.sh: $tool is not installed" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-cleanup() {
-  if [[ -f "$work/pids" ]]; then
-    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$work/pids"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-remember() { echo "$1" >>"$work/pids"; }
+source "$(cd "$(dirname "$0")" && pwd)/lib/scratch.sh"
 
 {
   echo "1.0 tap F1"
@@ -42,11 +34,7 @@ remember() { echo "$1" >>"$work/pids"; }
 "$zept" --headless --script "$work/play.script" --max-seconds "$seconds" --record "$work/run.rec" \
   </dev/null
 
-fifo="$work/display"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-remember $!
-read -r number <"$fifo"
+startXvfb
 
 # The load: a busy loop on every core but one, for as long as the replay plays.
 load=$(($(nproc) - 1))
@@ -56,7 +44,7 @@ for ((i = 0; i < load; i++)); do
 done
 
 start=$(date +%s)
-DISPLAY=":$number" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" \
+DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" \
   "$zept" --replay "$work/run.rec" --wav "$work/speaker.wav" </dev/null 2>"$work/stderr" || {
   echo "sound_cuts.sh: the replay failed:" >&2
   cat "$work/stderr" >&2
