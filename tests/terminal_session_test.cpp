@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -26,8 +27,9 @@ struct ChildRun {
 // Runs body in a child on a new pseudo-terminal, with the session open. The signals a
 // sanitizer takes over have their default action again in the child, so that the session's
 // handler hands them on to the default, as in a plain build.
+// readAfterMs: the parent (the terminal's other side) reads nothing for that long at first.
 template <typename Body>
-ChildRun runOnTerminal(Body body) {
+ChildRun runOnTerminal(Body body, int readAfterMs = 0) {
   ChildRun run;
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -42,6 +44,7 @@ ChildRun runOnTerminal(Body body) {
     _exit(0);
   }
   EXPECT_GT(child, 0);
+  if (readAfterMs > 0) usleep(static_cast<useconds_t>(readAfterMs) * 1000);
   char buffer[4096];
   for (;;) {
     const ssize_t count = read(master, buffer, sizeof buffer);
@@ -90,6 +93,29 @@ TEST(TerminalSession, RestoredAtCloseAndOnEveryDeadlySignal) {
     EXPECT_TRUE(run.after.c_lflag & ECHO);
     EXPECT_TRUE(run.after.c_lflag & ISIG);
   }
+}
+
+// A terminal that takes nothing for a while holds up what is sent, never the sender: the bytes
+// wait, in order, and all of them are there before the restore.
+TEST(TerminalSession, ASlowTerminalHoldsUpThePicturesNotTheGame) {
+  const std::string picture(1 << 20, 'x');
+  ChildRun run = runOnTerminal(
+      [&picture](TerminalSession& session) {
+        const auto start = std::chrono::steady_clock::now();
+        session.send(picture);
+        const bool waiting = session.sending();
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+        session.close();
+        _exit(waiting && tookMs < 200 ? 0 : 91);
+      },
+      500);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  const size_t at = run.output.find("drawn");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(run.output.substr(at + 5, picture.size()), picture);
+  EXPECT_TRUE(run.output.ends_with("\x1b[0m\x1b[?1l\x1b>\x1b[?25h\x1b[?7h\x1b[?1049l"));
 }
 
 TEST(TerminalSession, KittyKeyboardSwitchedOffAgain) {

@@ -76,7 +76,8 @@ for signal in QUIT TERMx2; do
   waitFor 'ZEPT v2.0' 10 || true
   pid=$(programPid)
   if [[ $signal == TERMx2 ]]; then
-    kill -TERM "$pid" && kill -TERM "$pid"
+    # The second comes as the first is being answered; the program may be gone by then.
+    kill -TERM "$pid" && { kill -TERM "$pid" 2>/dev/null || true; }
   else
     kill -"$signal" "$pid"
   fi

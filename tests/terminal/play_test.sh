@@ -51,9 +51,11 @@ else
 fi
 
 # The title tune reaches the device: samples that are not silence, soon.
+# Only the first two seconds are looked at, and awk reads all it is given: a reader that stops
+# early would end od with SIGPIPE, which pipefail counts as a failure.
 loud() {
-  [[ -s "$1" ]] && od -An -v -t d2 "$1" |
-    awk '{ for (i = 1; i <= NF; ++i) if ($i > 1000 || $i < -1000) { loud = 1; exit } }
+  [[ -s "$1" ]] && head -c 192000 "$1" | od -An -v -t d2 |
+    awk '{ for (i = 1; i <= NF; ++i) if ($i > 1000 || $i < -1000) loud = 1 }
          END { exit !loud }'
 }
 deadline=$((SECONDS + 10))

@@ -153,10 +153,13 @@ void Terminal::takeSize() {
 void Terminal::keepScreen(uint64_t nowNs) {
   if (TerminalSession::takeResized()) takeSize();
   if (TerminalSession::takeRedraw()) renderer_->invalidate();
-  if (!renderer_->pending()) return;
+  // A terminal that has not taken the last picture yet gets no new one: the game goes on, and
+  // the next picture it takes is the latest.
+  session_.sendWaiting();
+  if (session_.sending() || !renderer_->pending()) return;
   out_.clear();
   renderer_->update(nowNs, out_);
-  if (!out_.empty()) session_.write(out_);
+  if (!out_.empty()) session_.send(out_);
 }
 
 uint64_t Terminal::keepPace(uint64_t machineNs) {

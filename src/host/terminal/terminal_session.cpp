@@ -31,10 +31,19 @@ constexpr int FATAL_COUNT = sizeof kFatalSignals / sizeof kFatalSignals[0];
 struct sigaction g_previousFatal[FATAL_COUNT];
 struct sigaction g_previousStop, g_previousContinue, g_previousResize;
 
+// Async-signal-safe. The terminal is written without blocking: when it takes nothing for a
+// while (a stopped terminal program), the rest is given up rather than hang here.
 void writeAll(int fd, const char* bytes, size_t length) {
+  int patience = 20;  // waits of 50 ms
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      if (--patience < 0) return;
+      pollfd descriptor{fd, POLLOUT, 0};
+      poll(&descriptor, 1, 50);
+      continue;
+    }
     if (written <= 0) return;
     bytes += written;
     length -= size_t(written);
@@ -128,7 +137,8 @@ bool TerminalSession::open(const TerminalDescription& description, std::string& 
     error = "the terminal '" + description.name + "' cannot place its cursor";
     return false;
   }
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Without blocking: a slow terminal must hold up the pictures only, never the game (send()).
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::string("no terminal to play in (/dev/tty: ") + std::strerror(errno) + ")";
     return false;
@@ -201,6 +211,8 @@ void TerminalSession::usesKittyGraphics() {
 
 void TerminalSession::close() {
   if (fd_ < 0) return;
+  // A picture half passed on would leave the terminal in the middle of an escape sequence.
+  if (!waiting_.empty()) write("");
   restoreTerminal();
   g_fd = -1;
   for (int i = 0; i < FATAL_COUNT; ++i) sigaction(kFatalSignals[i], &g_previousFatal[i], nullptr);
@@ -211,25 +223,44 @@ void TerminalSession::close() {
   fd_ = -1;
 }
 
-bool TerminalSession::write(std::string_view text) {
-  if (fd_ < 0 || gone_) return false;
-  const char* bytes = text.data();
-  size_t length = text.size();
-  while (length > 0) {
-    const ssize_t written = ::write(fd_, bytes, length);
+size_t TerminalSession::writeNow(std::string_view text) {
+  size_t done = 0;
+  while (done < text.size() && !gone_) {
+    const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      waitWritable();
-      continue;
-    }
+    if (written < 0 && errno == EAGAIN) break;
     if (written <= 0) {
       gone_ = true;
-      return false;
+      break;
     }
-    bytes += written;
-    length -= size_t(written);
+    done += size_t(written);
   }
-  return true;
+  return done;
+}
+
+void TerminalSession::sendWaiting() {
+  if (fd_ < 0 || gone_ || waiting_.empty()) return;
+  waiting_.erase(0, writeNow(waiting_));
+}
+
+bool TerminalSession::send(std::string_view text) {
+  if (fd_ < 0 || gone_) return false;
+  waiting_.append(text);
+  sendWaiting();
+  return !gone_;
+}
+
+bool TerminalSession::write(std::string_view text) {
+  if (fd_ < 0 || gone_) return false;
+  std::string all = std::move(waiting_);
+  waiting_.clear();
+  all.append(text);
+  std::string_view rest = all;
+  while (!rest.empty() && !gone_) {
+    rest.remove_prefix(writeNow(rest));
+    if (!rest.empty() && !gone_) waitWritable();
+  }
+  return !gone_;
 }
 
 std::string TerminalSession::read() {

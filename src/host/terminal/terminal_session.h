@@ -47,8 +47,17 @@ class TerminalSession {
   // Pictures drawn with the kitty graphics protocol are taken off the screen at the restore.
   void usesKittyGraphics();
 
-  // Writes all of text; false once the terminal has gone away (nothing more is written).
+  // Writes all of text, after what send() left waiting, waiting for the terminal as long as it
+  // takes; false once the terminal has gone away (nothing more is written).
   bool write(std::string_view text);
+  // Hands text to the terminal without waiting: what it does not take now waits, in order, for
+  // later calls. A picture's update goes this way, so that a slow terminal (a slow link, a
+  // busy machine) holds up only the pictures, never the game.
+  bool send(std::string_view text);
+  // Passes on what waits, as far as the terminal takes it now.
+  void sendWaiting();
+  // Bytes of earlier send() calls are still waiting for the terminal.
+  bool sending() const { return !waiting_.empty(); }
   // Bytes the terminal has sent, without waiting; "" when none.
   std::string read();
   // Waits up to timeoutMs for bytes from the terminal (or a signal).
@@ -70,8 +79,12 @@ class TerminalSession {
   void publishRestore();
   void waitWritable();
 
+  // Writes as much of text as the terminal takes now; returns how much.
+  size_t writeNow(std::string_view text);
+
   int fd_ = -1;
   bool gone_ = false;
+  std::string waiting_;  // sent, not yet taken by the terminal
   termios saved_{};
   std::string setup_, restore_;
   bool kittyKeyboard_ = false, kittyGraphics_ = false;
