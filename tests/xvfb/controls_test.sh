@@ -9,11 +9,16 @@
 # - a virtual gamepad, plugged in on the title page, plays a game to its end: Start, Y and A
 #   skip the tune, the d-pad and the stick steer, Start, Y and A pause and resume, Back quits.
 #
-# Usage: controls_test.sh ZEPT_BINARY PAD_DRIVER. Exits 77 (skipped) where Xvfb, xdotool, xset
-# or ImageMagick is missing.
+# Usage: controls_test.sh ZEPT_BINARY PAD_DRIVER keys|pad: the keyboard's part (the
+# configuration, bindings, repeat, title and the bad line) or the gamepad's, each on a display
+# of its own, so that ctest runs the two side by side. Exits 77 (skipped) where Xvfb, xdotool,
+# xset or ImageMagick is missing.
 set -euo pipefail
-zept=$(realpath "${1:?usage: controls_test.sh ZEPT_BINARY PAD_DRIVER}")
-driver=$(realpath "${2:?usage: controls_test.sh ZEPT_BINARY PAD_DRIVER}")
+usage="usage: controls_test.sh ZEPT_BINARY PAD_DRIVER keys|pad"
+zept=$(realpath "${1:?$usage}")
+driver=$(realpath "${2:?$usage}")
+part=${3:?$usage}
+[[ $part == keys || $part == pad ]] || { echo "$usage"; exit 2; }
 for tool in Xvfb xdotool xset import convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -60,6 +65,7 @@ mkdir -p "$work/config/zept"
 export XDG_CONFIG_HOME="$work/config"
 cd "$work"
 
+if [[ $part == keys ]]; then
 # --- Arrow keys bound in the configuration, the program's own repeat, the title ------------
 cat >"$work/config/zept/zept.conf" <<'CONF'
 # steer with the arrow keys, at the same pace on every machine
@@ -142,8 +148,11 @@ else
   fail "a window opened for a bad configuration"
 fi
 
+fi
+
+if [[ $part == pad ]]; then
 # --- A game with a virtual gamepad alone ------------------------------------------------------
-rm "$work/config/zept/zept.conf"
+rm -f "$work/config/zept/zept.conf"
 mkfifo "$work/pad"
 "$driver" "$work/pad" --mute --scale 2 --record pad.rec 2>"$work/stderr" &
 pid=$!
@@ -203,6 +212,7 @@ for key in F1 y Enter F5 F4 F2; do
   fi
 done
 exec 3>&-
+fi
 
 echo "$passes passed, $failures failed"
 ((failures == 0))

@@ -4,12 +4,14 @@
 # - its title page is sharp: against a nearest-neighbour enlargement of the title page's
 #   native picture, its mean error is at most 0.7 of plain bilinear scaling's;
 # - steady frames: in 60 screenshots of play at random moments, both paddles and the ball
-#   are whole in at least 59 (the retrace picture's count is printed beside it).
+#   are whole in at least 59 (with --with-retrace, the retrace picture's count is measured
+#   and printed beside it, for comparison: bench/picture.sh does).
 #
-# Usage: picture_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool, ImageMagick or
-# python3 is missing.
+# Usage: picture_test.sh ZEPT_BINARY [--with-retrace]. Exits 77 (skipped) where Xvfb, xdotool,
+# ImageMagick or python3 is missing.
 set -euo pipefail
-zept=$(realpath "${1:?usage: picture_test.sh ZEPT_BINARY}")
+zept=$(realpath "${1:?usage: picture_test.sh ZEPT_BINARY [--with-retrace]}")
+withRetrace=${2:-}
 command -v compare >/dev/null || { echo "skipped: compare (ImageMagick) is not installed"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
 XVFB_SCREEN=1920x1080x24 source "$here/virtual_display.sh"
@@ -65,7 +67,7 @@ waitForExit "$pid" 5
 shots() {
   mkdir -p "$1"
   startZept --scale 2 --filter nearest --picture "$1" --script play.script
-  sleep 4
+  sleep 3.3  # the script's F1, answer and first F5: play is under way
   for ((i = 0; i < 60; i++)); do
     if ended "$pid"; then
       fail "zept ended during the screenshots"
@@ -73,7 +75,7 @@ shots() {
     fi
     timeout 10 import -window "$window" "$1/shot.png"
     convert "$1/shot.png" -sample '320x200!' "rgba:$1/$i.rgba"
-    sleep "0.$((RANDOM % 25 + 5))"
+    sleep "0.0$((RANDOM % 9 + 1))"  # 10 to 90 ms
   done
   kill -TERM "$pid"
   waitForExit "$pid" 5
@@ -121,9 +123,12 @@ END
 }
 
 shots steady
-shots retrace
 steady=$(whole steady)
-retrace=$(whole retrace)
+retrace="not measured"
+if [[ $withRetrace == --with-retrace ]]; then
+  shots retrace
+  retrace=$(whole retrace)
+fi
 if ((steady >= 59)); then
   pass "steady frames: $steady of 60 screenshots whole (the retrace picture: $retrace)"
 else
