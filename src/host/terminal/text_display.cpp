@@ -12,16 +12,12 @@ Colour textColour(const console::DisplayMemory& memory, int pc, ColourDepth dept
   const console::Rgb6& level = memory.palette[static_cast<size_t>(pc)];
   const uint8_t red = levelTo8Bit(level.red), green = levelTo8Bit(level.green),
                 blue = levelTo8Bit(level.blue);
-  switch (depth) {
-    case ColourDepth::TRUE_COLOUR:
-      return Colour::rgb(red, green, blue);
-    case ColourDepth::PALETTE_256:
-      return Colour::index(nearestPaletteIndex(red, green, blue));
-    case ColourDepth::ANSI_16:
-    case ColourDepth::ANSI_8:
-      break;
+  // The 16 text colours are the terminal's own 16 where it has no more: the PC's order, not
+  // the nearest by level.
+  if (depth == ColourDepth::ANSI_16 || depth == ColourDepth::ANSI_8) {
+    return Colour::index(ansiOfPcColour(pc));
   }
-  return Colour::index(ansiOfPcColour(pc));
+  return colourOf(red, green, blue, depth);
 }
 
 std::optional<CursorPlace> drawTextDisplay(const console::DisplayMemory& memory, ColourDepth depth,
