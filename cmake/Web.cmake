@@ -7,16 +7,32 @@
 set(ZEPT_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 
 file(GLOB ZEPT_WEB_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/host/web/*.cpp")
-list(REMOVE_ITEM ZEPT_WEB_SOURCES "${PROJECT_SOURCE_DIR}/src/host/web/key_mapping.cpp")
+list(REMOVE_ITEM ZEPT_WEB_SOURCES "${PROJECT_SOURCE_DIR}/src/host/web/key_mapping.cpp"
+     "${PROJECT_SOURCE_DIR}/src/host/web/synth_worker.cpp")
 add_executable(zept_web ${ZEPT_WEB_SOURCES})
 target_link_libraries(zept_web PRIVATE zept_game zept_web_keys zept_host)
 target_compile_definitions(zept_web PRIVATE ZEPT_VERSION="${PROJECT_VERSION}")
 set_target_properties(zept_web PROPERTIES OUTPUT_NAME zept SUFFIX ".js"
                                           RUNTIME_OUTPUT_DIRECTORY "${ZEPT_SITE_DIR}")
+# The synthesiser as a module of its own, for the page's synthesis worker (synth_worker.js):
+# a timedemo's sound hash is made beside the program, as the native program makes it on a
+# thread of its own.
+add_executable(zept_synth "${PROJECT_SOURCE_DIR}/src/host/web/synth_worker.cpp"
+                          "${PROJECT_SOURCE_DIR}/src/host/synth.cpp")
+target_include_directories(zept_synth PRIVATE "${PROJECT_SOURCE_DIR}/src")
+set_target_properties(zept_synth PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZEPT_SITE_DIR}")
+target_link_options(zept_synth PRIVATE
+  "-sENVIRONMENT=worker"
+  "-sMODULARIZE=1" "-sEXPORT_NAME=createZeptSynth"
+  "-sEXPORTED_FUNCTIONS=_zept_synth_start,_zept_synth_buffer,_zept_synth_run,_zept_synth_hash_high,_zept_synth_hash_low"
+  "-sALLOW_MEMORY_GROWTH=1"
+  "--no-entry")
+add_dependencies(zept_web zept_synth)
+
 # Debian's emcc finds the modules of its JavaScript optimiser (run at the link) only through
 # NODE_PATH.
 if(EXISTS /usr/share/nodejs AND NOT DEFINED ENV{NODE_PATH})
-  set_target_properties(zept_web PROPERTIES
+  set_target_properties(zept_web zept_synth PROPERTIES
     CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endif()
 set(ZEPT_WEB_EXPORTS _malloc _free _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture)

@@ -102,25 +102,35 @@ void eraseObjects() {
   drawBallRings(true, ERASE_COLOR);
 }
 
+namespace {
+
+// One pass of the frame loop. A function of its own, called once a frame and never folded
+// into the loop: a runtime that compiles hot functions anew while they run (a browser's
+// WebAssembly) uses the faster code from the next call on, which a loop that never returns
+// would never reach.
+[[gnu::noinline]] void playFrame() {
+  drawScoreLine();
+  pollEvents();
+  console::reseedRandom(console::secondsSinceMidnight());
+  drawBorder();
+  saveOldPositions();
+  drawObjects();
+  bounceOffWalls();
+  checkPaddleHits();
+  moveBall();
+  rebindMoveKeys();
+  stepComputerPaddle();
+  scorePoints();
+  eraseObjects();
+  clampPaddles();
+  checkGameOver();
+  quitTest();
+}
+
+}  // namespace
+
 void runFrameLoop() {
-  for (;;) {
-    drawScoreLine();
-    pollEvents();
-    console::reseedRandom(console::secondsSinceMidnight());
-    drawBorder();
-    saveOldPositions();
-    drawObjects();
-    bounceOffWalls();
-    checkPaddleHits();
-    moveBall();
-    rebindMoveKeys();
-    stepComputerPaddle();
-    scorePoints();
-    eraseObjects();
-    clampPaddles();
-    checkGameOver();
-    quitTest();
-  }
+  for (;;) playFrame();
 }
 
 }  // namespace zept::game

@@ -1,11 +1,57 @@
 #include "host/background_synth.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "host/fnv1a.h"
+#include "host/synth.h"
 #include "host/wav_writer.h"
 
 namespace zept::host {
+namespace {
+constexpr size_t MAX_WAITING = 8;  // batches the worker may be behind
+}  // namespace
+
+struct BackgroundSynth::Worker {
+  Worker(SpeakerResponse response, WavWriter* wav)
+      : synth(SYNTH_SAMPLE_RATE_HZ, response), wav(wav), thread([this] { run(); }) {}
+
+  void run() {
+    std::vector<int16_t> samples;
+    for (;;) {
+      std::vector<int> batch;
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [this] { return !waiting.empty() || closing; });
+        if (waiting.empty()) return;
+        batch = std::move(waiting.front());
+        waiting.pop_front();
+      }
+      room.notify_one();
+      samples.clear();
+      for (int frequencyHz : batch) synth.tick(frequencyHz, samples, &hash);
+      if (wav) wav->write(samples.data(), samples.size());
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable ready, room;
+  std::deque<std::vector<int>> waiting;
+  bool closing = false;
+  Synth synth;  // the worker's, as are the hash and the WAV file
+  Fnv1a64 hash;
+  WavWriter* wav;
+  std::thread thread;  // last: it starts once the rest is in place
+};
+
+bool BackgroundSynth::available() {
+  return true;
+}
 
 BackgroundSynth::BackgroundSynth(SpeakerResponse response, WavWriter* wav)
-    : synth_(SYNTH_SAMPLE_RATE_HZ, response), wav_(wav), worker_([this] { run(); }) {
+    : worker_(std::make_unique<Worker>(response, wav)) {
   filling_.reserve(BATCH_TICKS);
 }
 
@@ -13,17 +59,13 @@ BackgroundSynth::~BackgroundSynth() {
   finish();
 }
 
-void BackgroundSynth::tick(int frequencyHz) {
-  filling_.push_back(frequencyHz);
-  if (filling_.size() == BATCH_TICKS) handOver();
-}
-
 void BackgroundSynth::handOver() {
-  std::unique_lock lock(mutex_);
-  room_.wait(lock, [this] { return waiting_.size() < MAX_WAITING; });
-  waiting_.push_back(std::move(filling_));
-  lock.unlock();
-  ready_.notify_one();
+  {
+    std::unique_lock lock(worker_->mutex);
+    worker_->room.wait(lock, [this] { return worker_->waiting.size() < MAX_WAITING; });
+    worker_->waiting.push_back(std::move(filling_));
+  }
+  worker_->ready.notify_one();
   filling_ = {};
   filling_.reserve(BATCH_TICKS);
 }
@@ -33,31 +75,14 @@ uint64_t BackgroundSynth::finish() {
     finished_ = true;
     if (!filling_.empty()) handOver();
     {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
+      std::lock_guard lock(worker_->mutex);
+      worker_->closing = true;
     }
-    ready_.notify_one();
-    worker_.join();
+    worker_->ready.notify_one();
+    worker_->thread.join();
+    hash_ = worker_->hash.value();
   }
-  return hash_.value();
-}
-
-void BackgroundSynth::run() {
-  std::vector<int16_t> samples;
-  for (;;) {
-    std::vector<int> batch;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return !waiting_.empty() || closing_; });
-      if (waiting_.empty()) return;
-      batch = std::move(waiting_.front());
-      waiting_.pop_front();
-    }
-    room_.notify_one();
-    samples.clear();
-    for (int frequencyHz : batch) synth_.tick(frequencyHz, samples, &hash_);
-    if (wav_) wav_->write(samples.data(), samples.size());
-  }
+  return hash_;
 }
 
 }  // namespace zept::host

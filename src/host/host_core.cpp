@@ -1,5 +1,7 @@
 #include "host/host_core.h"
 
+#include "host/background_synth.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,12 +27,6 @@ using console::NS_PER_SECOND;
 
 constexpr uint64_t NS_PER_DAY = 86'400 * NS_PER_SECOND;
 constexpr uint64_t NS_PER_HUNDREDTH = NS_PER_SECOND / 100;
-// A browser page without threads makes the samples on the game's thread.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool BACKGROUND_SYNTHESIS = false;
-#else
-constexpr bool BACKGROUND_SYNTHESIS = true;
-#endif
 // Samples gathered before they go to the WAV file (one second).
 constexpr size_t WAV_BATCH_SAMPLES = SYNTH_SAMPLE_RATE_HZ;
 
@@ -162,7 +158,7 @@ bool HostCore::open(std::string& error) {
   // sound hash that recordings and replays check. Where nobody listens they are made on a
   // thread of their own, and the game's thread goes as fast as it can.
   if (frontEndSound_ || wav_ || recorder_ || replayer_ || video_) {
-    if (!frontEndSound_ && !video_ && BACKGROUND_SYNTHESIS) {
+    if (!frontEndSound_ && !video_ && BackgroundSynth::available()) {
       speaker_.synthesizeInBackground(wav_.get());
     } else {
       speaker_.synthesize();

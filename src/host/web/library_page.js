@@ -7,4 +7,9 @@ mergeInto(LibraryManager.library, {
   zept_page_sleep: function(ms) {
     return new Promise((resolve) => setTimeout(resolve, ms));
   },
+  // Waits, suspending as the sleep does, until the synthesis worker has made every sample it
+  // was given; its hash is then in Module.zeptSynth.hash.
+  zept_synth_finish: function() {
+    return Module.zeptSynth.finish();
+  },
 });

@@ -359,6 +359,7 @@
     typeof WebAssembly.promising === 'function';
   function instantiateWasm(imports, receiveInstance) {
     imports.env.zept_page_sleep = new WebAssembly.Suspending(imports.env.zept_page_sleep);
+    imports.env.zept_synth_finish = new WebAssembly.Suspending(imports.env.zept_synth_finish);
     const ready = ({ instance, module }) => {
       const exports = { ...instance.exports, zept_run: WebAssembly.promising(instance.exports.zept_run) };
       receiveInstance({ exports }, module);
@@ -388,6 +389,28 @@
   }).then((module) => {
     zept = module;
     zept.zeptPage = { samples: (samples) => { if (speaker) speaker.push(Float32Array.from(samples, (s) => s / 32768)); } };
+    // Where nobody listens (a timedemo) the speaker's samples are made for their hash by a
+    // worker of their own (synth_worker.js), beside the program.
+    if (typeof Worker === 'function') {
+      zept.zeptSynth = {
+        worker: null,
+        hash: [0, 0],
+        start(raw) {
+          if (!this.worker) this.worker = new Worker('synth_worker.js');
+          this.worker.postMessage({ start: raw });
+        },
+        ticks(ticks) { this.worker.postMessage({ ticks }, [ticks.buffer]); },
+        finish() {
+          return new Promise((resolve) => {
+            this.worker.onmessage = (event) => {
+              this.hash = event.data.hash;
+              resolve();
+            };
+            this.worker.postMessage({ finish: true });
+          });
+        },
+      };
+    }
     document.body.dataset.ready = '1';
     if (timedemoName !== null) start();
     else notice('click or press a key to start');
