@@ -53,6 +53,7 @@ add_custom_target(zept_option_docs ALL DEPENDS "${CMAKE_BINARY_DIR}/data/zept.6"
 
 if(TARGET zept)
   install(TARGETS zept RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT zept)
+  install(TARGETS zept_video LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/zept" COMPONENT zept)
 endif()
 install(FILES "${ZEPT_DATA_DIR}/${ZEPT_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT zept)

@@ -19,7 +19,7 @@
 #include "host/run_plan.h"
 #include "host/sdl/window.h"
 #include "host/terminal/terminal_front_end.h"
-#include "host/video/ffmpeg_encoder.h"
+#include "host/video/video_module.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::cerr << error << "\n";
     return EXIT_USAGE;
   }
-  plan.videoEncoder = makeFfmpegEncoder;
+  plan.videoEncoder = loadVideoEncoder;
 
   std::unique_ptr<FrontEnd> frontEnd;
   std::string error;

@@ -67,6 +67,9 @@ got=$("$program" --version 2>&1)
 [[ "$got" == "zept $version" ]] || fail "zept --version printed '$got', the package is $version"
 "$program" --headless --max-seconds 1 </dev/null >"$work/run.out" 2>&1 ||
   fail "zept --headless --max-seconds 1 failed: $(cat "$work/run.out")"
+grep -q '^/usr/lib/.*/zept/zept-video\.so$' <<<"$contents" || fail "the package has no video module"
+"$program" --headless --max-seconds 0.5 --video "$work/run.mp4" </dev/null >"$work/video.out" 2>&1 &&
+  [[ -s "$work/run.mp4" ]] || fail "the packaged zept wrote no video: $(cat "$work/video.out")"
 
 if [[ $failures -ne 0 ]]; then
   echo "deb_test: $failures check(s) failed" >&2

@@ -12,6 +12,7 @@ set -uo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 appId=io.github.zept.zept
 iconSizes=(16 24 32 48 64 128 256)
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 
 failures=0
 fail() {
@@ -50,6 +51,7 @@ trap cleanup EXIT
 
 installedFiles() {  # the files an install puts under PREFIX, relative to it
   echo bin/zept
+  echo "$libdir/zept/zept-video.so"
   echo "share/applications/$appId.desktop"
   echo "share/metainfo/$appId.metainfo.xml"
   echo share/man/man6/zept.6
@@ -95,6 +97,11 @@ root="$dest/usr"
 [[ -x "$root/bin/zept" ]] || fail "bin/zept is not executable"
 version=$("$root/bin/zept" --version 2>&1) || fail "installed zept --version failed: $version"
 version=${version#zept }
+# The video encoder is a module the installed program finds relative to itself, wherever the
+# install put both.
+"$root/bin/zept" --headless --max-seconds 0.5 --video "$work/installed.mp4" </dev/null \
+  >"$work/video.log" 2>&1 && [[ -s "$work/installed.mp4" ]] ||
+  fail "the installed zept wrote no video: $(cat "$work/video.log")"
 
 # --- Icons: the sizes their folders promise, and an SVG. ----------------------------------
 for size in "${iconSizes[@]}"; do

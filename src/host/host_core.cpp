@@ -131,7 +131,12 @@ bool HostCore::open(std::string& error) {
       error = "cannot write the video " + o.videoPath + ": this build of zept writes no videos";
       return false;
     }
-    video_ = std::make_unique<VideoTrack>(plan_.videoEncoder(), o.videoSize);
+    std::unique_ptr<VideoEncoder> encoder = plan_.videoEncoder(error);
+    if (!encoder) {
+      error = "cannot write the video " + o.videoPath + ": " + error;
+      return false;
+    }
+    video_ = std::make_unique<VideoTrack>(std::move(encoder), o.videoSize);
     if (!video_->open(o.videoPath, error)) return false;
     videoLengthNs_ = replayer_ ? replayer_->lengthNs() : endNs_ < MAX_RUN_NS ? endNs_ : 0;
     showProgress_ = o.headless() && ::isatty(STDERR_FILENO) == 1;

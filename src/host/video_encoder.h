@@ -1,8 +1,8 @@
 // What a video file is made with: an encoder and muxer for pictures at a constant rate and
 // the speaker's sound. The host core's video track (video_track.h) decides what goes in and
 // when, from machine time; an encoder only encodes and writes. The one encoder, through
-// FFmpeg's libraries, is in host/video/ (ffmpeg_encoder.h), which the browser build leaves
-// out.
+// FFmpeg's libraries, is the module in host/video/ (video_module.h), which the browser build
+// leaves out.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +33,7 @@ class VideoEncoder {
   virtual bool finish(std::string& error) = 0;
 };
 
-// Makes an encoder for a video file; none where the build has no video support.
-using VideoEncoderMaker = std::unique_ptr<VideoEncoder> (*)();
+// Makes an encoder for a video file; nullptr with the reason in error where there is none.
+using VideoEncoderMaker = std::unique_ptr<VideoEncoder> (*)(std::string& error);
 
 }  // namespace zept::host

@@ -1,4 +1,4 @@
-#include "host/video/ffmpeg_encoder.h"
+#include "host/video/video_module.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -291,9 +291,8 @@ void FfmpegEncoder::release() {
 }
 
 }  // namespace
-
-std::unique_ptr<VideoEncoder> makeFfmpegEncoder() {
-  return std::make_unique<FfmpegEncoder>();
-}
-
 }  // namespace zept::host
+
+extern "C" [[gnu::visibility("default")]] zept::host::VideoEncoder* zept_video_encoder() {
+  return new zept::host::FfmpegEncoder();
+}
