@@ -63,9 +63,10 @@ TEST(TerminalSession, RestoredAtCloseAndOnEveryDeadlySignal) {
     const char* what;
     int signal;  // 0: a normal close
   };
-  const Case cases[] = {{"close", 0},        {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
-                        {"SIGBUS", SIGBUS},  {"SIGFPE", SIGFPE},   {"SIGILL", SIGILL},
-                        {"SIGQUIT", SIGQUIT}};
+  const Case cases[] = {{"close", 0},         {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
+                        {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},   {"SIGILL", SIGILL},
+                        {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},
+                        {"SIGHUP", SIGHUP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int number = c.signal;

@@ -26,7 +26,11 @@ Published g_restore[2], g_setup[2];
 volatile std::sig_atomic_t g_current = 0;
 volatile std::sig_atomic_t g_resized = 0, g_redraw = 0;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+// The signals that end the process: a crash, SIGQUIT, and the stop signals. The host core
+// takes SIGINT, SIGTERM and SIGHUP over while a run is on, to end it through the console's end
+// sequence; a second one of them, or one outside a run, comes here.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGQUIT, SIGINT,  SIGTERM, SIGHUP};
 constexpr int FATAL_COUNT = sizeof kFatalSignals / sizeof kFatalSignals[0];
 struct sigaction g_previousFatal[FATAL_COUNT];
 struct sigaction g_previousStop, g_previousContinue, g_previousResize;
@@ -181,7 +185,9 @@ bool TerminalSession::open(const TerminalDescription& description, std::string& 
 void TerminalSession::publishRestore() {
   setup_ = description_.enterScreen + description_.hideCursor + description_.keypadOn +
            "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-  restore_.clear();
+  // CAN first: a picture's escape sequence that a signal cut short ends there, so that the
+  // restore is read as such.
+  restore_ = "\x18";
   if (kittyKeyboard_) {
     setup_ += "\x1b[>15u";
     restore_ += "\x1b[<u";
