@@ -392,13 +392,11 @@
     // Where nobody listens (a timedemo) the speaker's samples are made for their hash by a
     // worker of their own (synth_worker.js), beside the program.
     if (typeof Worker === 'function') {
+      // The worker is made now, so that its module is ready by the time a run needs it.
       zept.zeptSynth = {
-        worker: null,
+        worker: new Worker('synth_worker.js'),
         hash: [0, 0],
-        start(raw) {
-          if (!this.worker) this.worker = new Worker('synth_worker.js');
-          this.worker.postMessage({ start: raw });
-        },
+        start(raw) { this.worker.postMessage({ start: raw }); },
         ticks(ticks) { this.worker.postMessage({ ticks }, [ticks.buffer]); },
         finish() {
           return new Promise((resolve) => {
