@@ -187,7 +187,7 @@ void TerminalSession::publishRestore() {
            "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
   // CAN first: a picture's escape sequence that a signal cut short ends there, so that the
   // restore is read as such.
-  restore_ = "\x18";
+  restore_.assign(1, '\x18');
   if (kittyKeyboard_) {
     setup_ += "\x1b[>15u";
     restore_ += "\x1b[<u";
