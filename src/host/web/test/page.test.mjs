@@ -1,10 +1,10 @@
 // The page in a real browser, played as a person plays it: a click starts the program, the
 // title page shows, Space starts play, F5 moves the paddle, F1 and "yes" resume, F2 ends it and
 // the page says so; the recording saved in the page replays natively, and native recordings
-// replay in the page to the native figures.
+// (the project's golden game among them) replay in the page to the native figures.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFile, writeFile } from 'node:fs/promises';
+import { copyFile, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
@@ -221,6 +221,19 @@ describe('native recordings in the page', () => {
     await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 30000 });
     const line = await page.textContent('#figures');
     assert.deepEqual(figuresWithoutWall(line), native, `the page's line: ${line}`);
+    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('?timedemo follows the golden game to its recorded frames and hashes', async () => {
+    const golden = new URL('../../../../tests/data/golden.rec', import.meta.url);
+    await copyFile(golden, join(recordings, 'golden.rec'));
+    const exit = /exit frames=(\d+) picture=(\w+) sound=(\w+)/.exec(await readFile(golden, 'utf8'));
+    const { page, problems } = await openPage(browser, `${server.url}?timedemo=golden.rec`);
+    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 60000 });
+    const figures = figuresWithoutWall(await page.textContent('#figures'));
+    assert.deepEqual([figures?.frames, figures?.picture, figures?.sound], exit.slice(1));
     assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
     assert.deepEqual(problems, []);
     await page.close();
