@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make deb` built: lintian finds no error (its other findings
-# are shown); the package holds the program in /usr/games, the launcher, the icons, the
+# are shown); the package holds the program in /usr/games (and a link to it in /usr/bin, for
+# the shells whose PATH has no /usr/games, root's among them), the launcher, the icons, the
 # metainfo, the manual page in section 6, the bash completion, the changelog and a machine-readable copyright file
 # covering the MIT code and the public-domain glyphs, and nothing outside /usr; and the
 # program unpacked from it prints the package's version and plays a second headless.
@@ -37,8 +38,8 @@ lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root 
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "lintian reports errors"
 
 # --- What the package holds. ----------------------------------------------------------------
-contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
-for file in /usr/games/zept /usr/share/applications/io.github.zept.zept.desktop \
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
+for file in /usr/games/zept /usr/bin/zept /usr/share/applications/io.github.zept.zept.desktop \
   /usr/share/metainfo/io.github.zept.zept.metainfo.xml /usr/share/man/man6/zept.6.gz \
   /usr/share/icons/hicolor/scalable/apps/zept.svg /usr/share/icons/hicolor/256x256/apps/zept.png \
   /usr/share/bash-completion/completions/zept /usr/share/doc/zept/copyright \
@@ -63,6 +64,8 @@ zcat "$work/root/usr/share/doc/zept/changelog.gz" | head -n1 | grep -q "^zept ($
 
 # --- The program from the package. ------------------------------------------------------------
 program="$work/root/usr/games/zept"
+[[ $(readlink "$work/root/usr/bin/zept") == ../games/zept ]] ||
+  fail "/usr/bin/zept is not a link to the program in /usr/games"
 got=$("$program" --version 2>&1)
 [[ "$got" == "zept $version" ]] || fail "zept --version printed '$got', the package is $version"
 "$program" --headless --max-seconds 1 </dev/null >"$work/run.out" 2>&1 ||
