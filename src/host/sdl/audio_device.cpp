@@ -29,6 +29,9 @@ void AudioDevice::callback(void* self, Uint8* stream, int length) {
 
 std::string AudioDevice::openDevice() {
   QuietStandardError quiet;  // some back ends complain on their own when there is none
+  // The program's stop signals are its own; SDL must not take SIGINT and SIGTERM when the audio
+  // device is the first of SDL to start (as in the terminal).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return std::string("zept: no audio (") + SDL_GetError() + "); playing without sound";
   }

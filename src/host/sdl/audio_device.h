@@ -1,11 +1,10 @@
 // The speaker's audio device: an SDL audio device at the synthesiser's rate, mono, with a buffer of
 // at most 512 frames. The game's thread makes the samples from machine time (the host core's
-// speaker) and hands them over with push(); the device's callback plays them from a
-// single-producer, single-consumer ring about PUSH_LATENCY_FRAMES (40 ms) behind, which covers the
-// pacer's lag and the device's buffers. Should the ring run dry the callback plays silence until 40
-// ms are there again; should it hold more than PUSH_MAX_FRAMES (the device's clock running slow
-// against the wall clock) it skips ahead to 40 ms. Muted or without a device the samples are
-// dropped. The ring's positions are the only state the two threads share.
+// speaker) and hands them over with push(); the device's callback plays them from the sound ring
+// (host/sound_ring.h), about 120 ms behind, which rides out a stall of the game's thread, holds
+// its delay by reading a little faster or slower, and fades where it runs dry. Muted or without
+// a device the samples are dropped. The ring's positions are the only state the two threads
+// share.
 #pragma once
 
 #include <SDL_audio.h>

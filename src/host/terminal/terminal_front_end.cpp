@@ -2,8 +2,6 @@
 
 #include "host/steady_frames.h"
 
-#include <SDL_hints.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <vector>
@@ -79,7 +77,6 @@ class Terminal final : public FrontEnd {
 bool Terminal::open(std::string& error) {
   description_ = describeTerminal(std::getenv("TERM"));
   // Sound first, while standard error still shows: over SSH it says there is none.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (const std::string silent = audio_.start(); !silent.empty()) std::cerr << silent << "\n";
   if (!session_.open(description_, error)) return false;
   for (const auto& [bytes, name] : description_.keys) decoder_.addKeyString(bytes, name);
