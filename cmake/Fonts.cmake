@@ -16,7 +16,11 @@ set(ZEPT_GLYPHS_DIR "${PROJECT_SOURCE_DIR}/src/console/glyphs")
 set(ZEPT_GLYPHS_SOURCE "${ZEPT_GLYPHS_DIR}/font_data.cpp")
 set(ZEPT_GLYPHS_NOTICE "${ZEPT_GLYPHS_DIR}/NOTICE")
 
-add_executable(psf_to_source EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tools/psf_to_source.cpp")
+# It finds each code's glyph by the code point the code page gives it, from the table that the
+# front ends show the text display with (host/pc_keys).
+add_executable(psf_to_source EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tools/psf_to_source.cpp"
+                                              "${PROJECT_SOURCE_DIR}/src/host/pc_keys.cpp")
+target_include_directories(psf_to_source PRIVATE "${PROJECT_SOURCE_DIR}/src")
 target_link_libraries(psf_to_source PRIVATE ZLIB::ZLIB)
 
 # `fonts`: converts the installed fonts into the tree's glyph source.
