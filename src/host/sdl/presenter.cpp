@@ -77,6 +77,9 @@ bool Presenter::ensureTexture(SDL_Texture*& texture, Size& current, Size wanted,
 
 bool Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
   if (!renderer_) return false;
+  // Asked at every poll of the window: what has not changed costs nothing.
+  if (picture != shownSize_) pictureChanged = true;
+  if (!pictureChanged && !windowChanged_) return false;
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   const Rect box = letterbox(Size{outW, outH});
@@ -84,9 +87,6 @@ bool Presenter::show(const uint32_t* rgba, Size picture, bool pictureChanged) {
   if (boxSize.width <= 0 || boxSize.height <= 0) return false;  // minimised
   const ScalePlan plan = scalePlan(picture, boxSize, filter_);
   const bool twoPasses = plan.smooth && plan.sharp != picture;
-
-  if (picture != shownSize_) pictureChanged = true;
-  if (!pictureChanged && !windowChanged_) return false;
   shownSize_ = picture;
   if (pictureChanged) sharpStale_ = true;
 
