@@ -2,9 +2,14 @@
 
 #include <SDL.h>
 
+#include <type_traits>
+
 #include "host/sdl/quiet_stderr.h"
 
 namespace zept::host::sdl {
+
+static_assert(std::is_same_v<SDL_AudioDeviceID, uint32_t> && std::is_same_v<Uint8, uint8_t>,
+              "the header keeps SDL's types as the standard ones they are");
 
 AudioDevice::AudioDevice(bool mute, int volumePercent) : mute_(mute) {
   ring_.setVolume(volumePercent);
@@ -22,7 +27,7 @@ std::string AudioDevice::start() {
   return reason;
 }
 
-void AudioDevice::callback(void* self, Uint8* stream, int length) {
+void AudioDevice::callback(void* self, uint8_t* stream, int length) {
   static_cast<AudioDevice*>(self)->ring_.pull(reinterpret_cast<int16_t*>(stream),
                                               static_cast<size_t>(length) / 2);
 }

@@ -4,11 +4,11 @@
 // (host/sound_ring.h), about 120 ms behind, which rides out a stall of the game's thread, holds
 // its delay by reading a little faster or slower, and fades where it runs dry. Muted or without
 // a device the samples are dropped. The ring's positions are the only state the two threads
-// share.
+// share. The header names nothing of SDL, so that the terminal, which plays through it too,
+// includes none of SDL's headers.
 #pragma once
 
-#include <SDL_audio.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +18,6 @@ namespace zept::host::sdl {
 
 class AudioDevice {
  public:
-  static constexpr int SAMPLE_RATE_HZ = SoundRing::SAMPLE_RATE_HZ;
   static constexpr int BUFFER_FRAMES = 512;
 
   // mute: no device at all (--mute); volumePercent: 0 to 100 to begin with.
@@ -47,15 +46,14 @@ class AudioDevice {
   // An audio device is playing.
   bool audible() const { return device_ != 0; }
 
-  const SoundRing& ring() const { return ring_; }
-
  private:
   // Opens the device; the reason for standard error when it cannot.
   std::string openDevice();
-  static void callback(void* self, Uint8* stream, int length);
+  // SDL's audio callback (its Uint8 is uint8_t).
+  static void callback(void* self, uint8_t* stream, int length);
 
   bool mute_;
-  SDL_AudioDeviceID device_ = 0;
+  uint32_t device_ = 0;  // SDL's audio device id; 0: none
   bool audioSubsystem_ = false;
   SoundRing ring_;
 };
