@@ -10,8 +10,8 @@
 #
 # Play is started and kept going by a script (Space after the title tune, then F5 and F4 in
 # turn), so no key has to be typed; the CPU time of every thread of the process is read from
-# /proc over the 30 s of play only. Sound is --mute: the same tick thread as a machine with
-# no sound card.
+# /proc over the 30 s of play only. Sound is --mute: no audio device, as on a machine with no
+# sound card (the speaker's samples are still made, on the game's thread).
 #
 # Usage: bench/sdl_cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail

@@ -36,7 +36,7 @@ class SoundRing {
   SoundRing();
 
   // On the game's thread: samples to play next. A full ring (the device stalled) takes what
-  // fits; the rest is dropped and counted.
+  // fits; the rest is dropped.
   void push(const int16_t* samples, size_t count);
 
   // On the device's thread: the next count samples to play.

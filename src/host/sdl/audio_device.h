@@ -2,10 +2,11 @@
 // at most 512 frames. The game's thread makes the samples from machine time (the host core's
 // speaker) and hands them over with push(); the device's callback plays them from the sound ring
 // (host/sound_ring.h), about 120 ms behind, which rides out a stall of the game's thread, holds
-// its delay by reading a little faster or slower, and fades where it runs dry. Muted or without
-// a device the samples are dropped. The ring's positions are the only state the two threads
-// share. The header names nothing of SDL, so that the terminal, which plays through it too,
-// includes none of SDL's headers.
+// its delay by reading a little faster or slower, and fades where it runs dry. With --mute or
+// without a device the samples are dropped; muted while it plays (setMuted), the ring plays them
+// at no volume. The ring's positions are the only state the two threads share. The header names
+// nothing of SDL, so that the terminal, which plays through it too, includes none of SDL's
+// headers.
 #pragma once
 
 #include <cstddef>
