@@ -45,8 +45,9 @@ class FfmpegEncoder final : public VideoEncoder {
   bool finish(std::string& error) override;
 
  private:
-  bool openVideo(const AVCodec* codec, Size size, int framesPerSecond, std::string& error);
-  bool openAudio(const AVCodec* codec, int sampleRateHz, std::string& error);
+  // False with the reason kept by fail().
+  bool openVideo(const AVCodec* codec, Size size, int framesPerSecond);
+  bool openAudio(const AVCodec* codec, int sampleRateHz);
   bool sendAudioFrame(size_t count);
   // Sends a frame (nullptr: the end) and writes every packet the encoder gives back.
   bool encode(AVCodecContext* context, AVStream* stream, AVFrame* frame);
@@ -105,8 +106,7 @@ bool FfmpegEncoder::open(const std::string& path, Size size, int framesPerSecond
   packet_ = av_packet_alloc();
   if (code < 0 || !format_ || !packet_) {
     fail("no " + std::string(codecs.format) + " muxer", code);
-  } else if (openVideo(videoCodec, size, framesPerSecond, error) &&
-             openAudio(audioCodec, sampleRateHz, error)) {
+  } else if (openVideo(videoCodec, size, framesPerSecond) && openAudio(audioCodec, sampleRateHz)) {
     if ((code = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
       fail("cannot create it", code);
     } else if ((code = avformat_write_header(format_, nullptr)) < 0) {
@@ -121,7 +121,7 @@ bool FfmpegEncoder::open(const std::string& path, Size size, int framesPerSecond
   return false;
 }
 
-bool FfmpegEncoder::openVideo(const AVCodec* codec, Size size, int framesPerSecond, std::string&) {
+bool FfmpegEncoder::openVideo(const AVCodec* codec, Size size, int framesPerSecond) {
   video_ = avcodec_alloc_context3(codec);
   if (!video_) return fail("no memory", 0);
   video_->width = size.width;
@@ -165,7 +165,7 @@ bool FfmpegEncoder::openVideo(const AVCodec* codec, Size size, int framesPerSeco
   return true;
 }
 
-bool FfmpegEncoder::openAudio(const AVCodec* codec, int sampleRateHz, std::string&) {
+bool FfmpegEncoder::openAudio(const AVCodec* codec, int sampleRateHz) {
   audio_ = avcodec_alloc_context3(codec);
   if (!audio_) return fail("no memory", 0);
   // The first sample format the encoder takes of those this one converts to.
