@@ -24,32 +24,23 @@ for tool in Xvfb xdotool xset import convert; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/virtual_display.sh"
+source "$here/screen.sh"
 
-RED='#AA0000'     # the title page's frame, and the player's paddle
-YELLOW='#FFFF55'  # the border of the playfield
-SCALE=2           # --scale 2: a game pixel is two screen pixels across
+SCALE=2  # --scale 2: a game pixel is two screen pixels across
 
-countColour() {
-  import -window root "$work/screen.png"
-  convert "$work/screen.png" -fill black +opaque "$1" -fill white -opaque "$1" \
-    -format '%[fx:round(mean*w*h)]' info:
+# waitForColour COLOUR MIN SECONDS: until the screen shows at least MIN pixels of the colour.
+atLeast() {
+  snap
+  (($(count "$1") >= $2))
 }
-waitForColour() {  # COLOUR MIN SECONDS
-  local deadline=$((SECONDS + $3)) n
-  while ((SECONDS < deadline)); do
-    n=$(countColour "$1")
-    ((n >= $2)) && return 0
-    sleep 0.2
-  done
-  return 1
-}
+waitForColour() { waitUntil "$3" atLeast "$1" "$2"; }
 # The player's paddle's x in game pixels (its left edge on the lower half of the screen): the
 # most common of several looks, since the game erases and redraws it every frame.
 paddleX() {
   local try edge
   for try in 1 2 3 4 5 6 7 8 9 10 11 12; do
-    import -window root "$work/screen.png"
-    edge=$(convert "$work/screen.png" -crop 1280x512+0+512 +repage -fill black +opaque "$RED" \
+    snap
+    edge=$(convert "$work/screen.miff" -crop 1280x512+0+512 +repage -fill black +opaque "$RED" \
       -trim -format '%[fx:page.x]' info: 2>/dev/null || true)
     if [[ "$edge" =~ ^[0-9]+$ ]]; then echo "$edge"; fi
   done | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }' |
@@ -214,5 +205,4 @@ done
 exec 3>&-
 fi
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+summary
