@@ -23,8 +23,8 @@ source "$here/screen.sh"
 "$zept" --headless --max-seconds 1 --wav "$work/title.wav"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw" startZept
 pass "the title page shows its red frame"
-# The first note: the device ticks the sound on its own grid of samples, so when the tune
-# starts on another tick than headless, later notes may begin a sample apart.
+# The window makes the speaker's samples from machine time, as the headless program does: the
+# tune's first 100 ms must come out of the audio device unbroken.
 if waitUntil 5 python3 "$here/played.py" "$work/title.wav" "$work/device.raw" 100; then
   pass "the title tune's first 100 ms came out of the audio device"
 else
