@@ -54,6 +54,7 @@ class PadDriver final : public FrontEnd {
     window_->playSamples(samples, count);
   }
   void speakerTicked(int frequencyHz) override { window_->speakerTicked(frequencyHz); }
+  std::string failure() const override { return window_->failure(); }
   void statusChanged(const RunStatus& status) override { window_->statusChanged(status); }
   bool idle() override { return window_->idle(); }
 
