@@ -101,6 +101,7 @@ class Window final : public FrontEnd {
   void changeVolume(int step, bool toggleMute);
   void showTitle();
   bool showAt(uint64_t machineNs);
+  bool havePicture() const { return pictureStamp_ != 0; }
 
   Options options_;
   bool videoStarted_ = false;
@@ -122,10 +123,9 @@ class Window final : public FrontEnd {
   SteadyFrames steady_;
   RefreshClock refresh_;
 
-  // The picture as last rendered, and the stamp of what it was rendered from.
+  // The picture as last rendered, and the stamp of what it was rendered from (0: none yet).
   std::vector<uint32_t> rgba_;
   Size pictureSize_;
-  bool havePicture_ = false;
   uint64_t pictureStamp_ = 0;
 };
 
@@ -245,7 +245,6 @@ bool Window::showAt(uint64_t machineNs) {
     int width = 0, height = 0;
     renderPicture(*picture.memory, rgba_, width, height);
     pictureSize_ = Size{width, height};
-    havePicture_ = true;
     pictureStamp_ = picture.stamp;
   }
   return presenter_.show(rgba_.data(), pictureSize_, changed);
@@ -269,7 +268,7 @@ bool Window::collectKeys(console::KeySink& keys) {
   if (g_displayLost) return false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event, keys);
-  if (havePicture_ && !g_displayLost) presenter_.show(rgba_.data(), pictureSize_, false);
+  if (havePicture() && !g_displayLost) presenter_.show(rgba_.data(), pictureSize_, false);
   return !closed_ && !g_displayLost;
 }
 
@@ -392,7 +391,7 @@ void Window::toggleFullscreen() {
 }
 
 void Window::saveScreenshot() {
-  if (!havePicture_) {
+  if (!havePicture()) {
     std::cerr << "zept: no screenshot: nothing has been shown yet\n";
     return;
   }
