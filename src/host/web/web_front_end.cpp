@@ -28,11 +28,6 @@ constexpr size_t SAMPLE_BATCH = 480;
 extern "C" void zept_page_sleep(double ms);
 EM_JS(void, zeptPageSamples, (const int16_t* samples, size_t count),
       { Module.zeptPage.samples(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
-EM_JS(int, zeptPageClock, (), {
-  const now = new Date();
-  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
-         Math.floor(now.getMilliseconds() / 10);
-});
 
 WebFrontEnd::WebFrontEnd(const WebSettings& settings)
     : settings_(settings), frames_(std::make_unique<SteadyFrames>(settings.picture)) {
@@ -81,16 +76,6 @@ uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
     yieldToPage(0);
   }
   return machineNs + PACE_STEP_NS;
-}
-
-std::optional<console::TimeOfDay> WebFrontEnd::wallClock() {
-  const int hundredths = zeptPageClock();
-  console::TimeOfDay t;
-  t.hundredths = hundredths % 100;
-  t.seconds = hundredths / 100 % 60;
-  t.minutes = hundredths / 6000 % 60;
-  t.hours = hundredths / 360000;
-  return t;
 }
 
 bool WebFrontEnd::idle() {

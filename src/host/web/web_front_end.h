@@ -17,6 +17,7 @@
 #include "console/display_memory.h"
 #include "host/front_end.h"
 #include "host/steady_frames.h"
+#include "host/wall_clock.h"
 #include "host/web/key_mapping.h"
 
 namespace zept::host::web {
@@ -45,7 +46,8 @@ class WebFrontEnd final : public FrontEnd {
   const PagePicture& picture();  // renders the picture to show if it changed
 
   uint64_t keepPace(uint64_t machineNs) override;
-  std::optional<console::TimeOfDay> wallClock() override;
+  // The browser's local time, which the C library reads from the page's Date.
+  std::optional<console::TimeOfDay> wallClock() override { return localTimeOfDay(); }
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
   // Whole frames are wanted whatever the page shows at start: it may ask for them later.
   bool wantsCompleteFrames() const override { return true; }
