@@ -1,6 +1,7 @@
 # The browser build: `make web` configures this directory with emscripten's toolchain and builds
 # a static site into ${CMAKE_BINARY_DIR}/site: the project's own page (src/host/web/page/), the
-# program as zept.js and zept.wasm. Any static web server serves it; it needs no special headers
+# program as zept.js and zept.wasm, and the synthesiser for the page's synthesis worker as
+# zept_synth.js and zept_synth.wasm. Any static web server serves it; it needs no special headers
 # (the program runs on the page's one thread; its blocking steps yield to the browser through an
 # import the page makes suspending, WebAssembly's JavaScript Promise Integration).
 

@@ -1,4 +1,4 @@
-// The browser front end: the game in a page. The page (page/zept.js) owns the canvas, the
+// The browser front end: the game in a page. The page (page/page.js) owns the canvas, the
 // keyboard's events and Web Audio; this side keeps machine time locked to the page's clock
 // (performance.now), yielding to the browser while machine time runs ahead, chooses the
 // picture the page draws at its refresh, turns the page's key events into PC key events and

@@ -1,4 +1,4 @@
-// zept in a page: the entry points page/zept.js calls. zept_run plays one run of the program
+// zept in a page: the entry points page/page.js calls. zept_run plays one run of the program
 // with the command line the page made from its address (a recording to play back, a timedemo,
 // or play with a recording kept for saving), on the browser front end; the others hand the
 // page's keys, focus and picture setting over between two of the run's yields.
