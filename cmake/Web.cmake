@@ -30,12 +30,6 @@ target_link_options(zept_synth PRIVATE
   "--no-entry")
 add_dependencies(zept_web zept_synth)
 
-# Debian's emcc finds the modules of its JavaScript optimiser (run at the link) only through
-# NODE_PATH.
-if(EXISTS /usr/share/nodejs AND NOT DEFINED ENV{NODE_PATH})
-  set_target_properties(zept_web zept_synth PROPERTIES
-    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
-endif()
 set(ZEPT_WEB_EXPORTS _malloc _free _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture)
 list(JOIN ZEPT_WEB_EXPORTS "," ZEPT_WEB_EXPORT_LIST)
 target_link_options(zept_web PRIVATE
@@ -53,8 +47,11 @@ target_link_options(zept_web PRIVATE
 
 # The address check runs under Node.js.
 target_link_options(zept_where_check PRIVATE "-sENVIRONMENT=node")
+
+# Debian's emcc finds the modules of its JavaScript optimiser (run at the link) only through
+# NODE_PATH.
 if(EXISTS /usr/share/nodejs AND NOT DEFINED ENV{NODE_PATH})
-  set_target_properties(zept_where_check PROPERTIES
+  set_target_properties(zept_web zept_synth zept_where_check PROPERTIES
     CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endif()
 
