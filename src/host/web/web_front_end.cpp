@@ -104,7 +104,11 @@ void WebFrontEnd::frameComplete(const console::DisplayMemory& memory, uint64_t m
 }
 
 void WebFrontEnd::pictureModeFromPage(PictureMode mode) {
-  if (mode != frames_->mode()) frames_ = std::make_unique<SteadyFrames>(mode);
+  if (mode == frames_->mode()) return;
+  // The new pictures count their stamps from 1 again: the first of them is rendered whatever
+  // stamp the last one shown had.
+  frames_ = std::make_unique<SteadyFrames>(mode);
+  renderedStamp_ = 0;
 }
 
 const PagePicture& WebFrontEnd::picture() {
