@@ -38,8 +38,7 @@ WebFrontEnd::WebFrontEnd(const WebSettings& settings)
 
 void WebFrontEnd::yieldToPage(double sleepMs) {
   if (dueRetrace_ != nullptr) frames_->retrace(*dueRetrace_, dueRetraceNs_);
-  if (dueFrame_ != nullptr) frames_->frameComplete(*dueFrame_, dueFrameNs_);
-  dueRetrace_ = dueFrame_ = nullptr;
+  dueRetrace_ = nullptr;
   if (!samples_.empty()) {
     zeptPageSamples(samples_.data(), samples_.size());
     samples_.clear();
@@ -95,12 +94,7 @@ void WebFrontEnd::retrace(const console::DisplayMemory& memory, uint64_t machine
 }
 
 void WebFrontEnd::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  if (settings_.paced) {
-    frames_->frameComplete(memory, machineNs);
-  } else {
-    dueFrame_ = &memory;
-    dueFrameNs_ = machineNs;
-  }
+  frames_->frameComplete(memory, machineNs);  // paced only: wantsCompleteFrames
 }
 
 void WebFrontEnd::pictureModeFromPage(PictureMode mode) {

@@ -49,8 +49,10 @@ class WebFrontEnd final : public FrontEnd {
   // The browser's local time, which the C library reads from the page's Date.
   std::optional<console::TimeOfDay> wallClock() override { return localTimeOfDay(); }
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  // Whole frames are wanted whatever the page shows at start: it may ask for them later.
-  bool wantsCompleteFrames() const override { return true; }
+  // Paced, whole frames are wanted whatever the page shows at start: it may ask for them later.
+  // A timedemo shows display memory as it stands whenever the page gets the thread, a glimpse
+  // four times a second: like the headless front end, it wants none.
+  bool wantsCompleteFrames() const override { return settings_.paced; }
   void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool collectKeys(console::KeySink& keys) override;
   bool playsSound() const override { return settings_.sound; }
@@ -72,13 +74,12 @@ class WebFrontEnd final : public FrontEnd {
   uint64_t nextClockCheckNs_ = 0;  // unpaced: the clock is not read before then
 
   // Picture: whole frames and retrace pictures, and the rendering of the one shown. Unpaced,
-  // the latest of each is handed to frames_ only when the page gets the thread.
+  // display memory is handed to frames_ only when the page gets the thread.
   std::unique_ptr<SteadyFrames> frames_;
   uint64_t nowNs_ = 0;  // machine time at the last deadline
   uint64_t renderedStamp_ = 0;
   const console::DisplayMemory* dueRetrace_ = nullptr;
-  const console::DisplayMemory* dueFrame_ = nullptr;
-  uint64_t dueRetraceNs_ = 0, dueFrameNs_ = 0;
+  uint64_t dueRetraceNs_ = 0;
   std::vector<uint32_t> pixels_;
   PagePicture picture_;
 
