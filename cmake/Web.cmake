@@ -12,7 +12,6 @@ list(REMOVE_ITEM ZEPT_WEB_SOURCES "${PROJECT_SOURCE_DIR}/src/host/web/key_mappin
      "${PROJECT_SOURCE_DIR}/src/host/web/synth_worker.cpp")
 add_executable(zept_web ${ZEPT_WEB_SOURCES})
 target_link_libraries(zept_web PRIVATE zept_game zept_web_keys zept_host)
-target_compile_definitions(zept_web PRIVATE ZEPT_VERSION="${PROJECT_VERSION}")
 set_target_properties(zept_web PROPERTIES OUTPUT_NAME zept SUFFIX ".js"
                                           RUNTIME_OUTPUT_DIRECTORY "${ZEPT_SITE_DIR}")
 # The synthesiser as a module of its own, for the page's synthesis worker (synth_worker.js):
