@@ -50,6 +50,17 @@ void appendCursorMove(std::string& out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+// The display's palette as 8-bit RGBA, alpha 255.
+using PaletteRgba = std::array<std::array<uint8_t, 4>, 256>;
+PaletteRgba paletteRgba(const console::DisplayMemory& memory) {
+  PaletteRgba palette;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {levelTo8Bit(memory.palette[i].red), levelTo8Bit(memory.palette[i].green),
+                  levelTo8Bit(memory.palette[i].blue), 255};
+  }
+  return palette;
+}
+
 }  // namespace
 
 CellArea pictureArea(int columns, int rows, CellPixels cell, bool keepLastRow) {
@@ -71,24 +82,6 @@ CellArea pictureArea(int columns, int rows, CellPixels cell, bool keepLastRow) {
   area.column = (columns - area.columns) / 2;
   area.row = (usableRows - area.rows) / 2;
   return area;
-}
-
-void graphicsRgba(const console::DisplayMemory& memory, std::vector<uint8_t>& rgba) {
-  std::array<std::array<uint8_t, 3>, 256> colours;
-  for (size_t i = 0; i < 256; ++i) {
-    colours[i] = {levelTo8Bit(memory.palette[i].red), levelTo8Bit(memory.palette[i].green),
-                  levelTo8Bit(memory.palette[i].blue)};
-  }
-  rgba.resize(memory.pixels.size() * 4);
-  uint8_t* out = rgba.data();
-  for (uint8_t index : memory.pixels) {
-    const auto& c = colours[index];
-    out[0] = c[0];
-    out[1] = c[1];
-    out[2] = c[2];
-    out[3] = 255;
-    out += 4;
-  }
 }
 
 GraphicsDisplay::GraphicsDisplay(ColourDepth depth, PixelProtocol protocol)
@@ -146,6 +139,7 @@ void GraphicsDisplay::drawSixelBlock(const console::DisplayMemory& memory, CellA
   // chafa scales nothing and blocks drawn apart meet without a seam.
   const int width = block.columns * cell.width, height = block.rows * cell.height;
   const int pictureWidth = area.columns * cell.width, pictureHeight = area.rows * cell.height;
+  const PaletteRgba palette = paletteRgba(memory);
   scaled_.resize(size_t(width) * size_t(height) * 4);
   std::vector<int> across(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) {
@@ -156,11 +150,7 @@ void GraphicsDisplay::drawSixelBlock(const console::DisplayMemory& memory, CellA
     const int sourceY = (block.row * cell.height + y) * console::GRAPHICS_HEIGHT / pictureHeight;
     const uint8_t* source = memory.pixels.data() + size_t(sourceY) * console::GRAPHICS_WIDTH;
     for (int x = 0; x < width; ++x, pixel += 4) {
-      const console::Rgb6& level = memory.palette[source[across[size_t(x)]]];
-      pixel[0] = levelTo8Bit(level.red);
-      pixel[1] = levelTo8Bit(level.green);
-      pixel[2] = levelTo8Bit(level.blue);
-      pixel[3] = 255;
+      std::memcpy(pixel, palette[source[across[size_t(x)]]].data(), 4);
     }
   }
   ChafaCanvas* canvas = sixelCanvas(block.columns, block.rows, cell);
@@ -324,11 +314,7 @@ void GraphicsDisplay::workOut(int column, int row, int columns, int rows) {
 void GraphicsDisplay::drawSymbols(const console::DisplayMemory& memory, CellArea area,
                                   CellGrid& grid) {
   cellsWorkedOut_ = 0;
-  std::array<std::array<uint8_t, 4>, 256> palette;
-  for (size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = {levelTo8Bit(memory.palette[i].red), levelTo8Bit(memory.palette[i].green),
-                  levelTo8Bit(memory.palette[i].blue), 255};
-  }
+  const PaletteRgba palette = paletteRgba(memory);
   const bool anew = !haveSymbols_ || !(area == symbolsArea_) || palette != symbolPalette_;
   // The rows and columns of the picture that changed since the cells were worked out.
   int firstChangedY = console::GRAPHICS_HEIGHT, lastChangedY = -1;
@@ -408,16 +394,16 @@ void GraphicsDisplay::drawPixels(const console::DisplayMemory& memory, CellArea 
 // size, as compressed RGB, and replaces the one before (the same image id).
 void GraphicsDisplay::drawKitty(const console::DisplayMemory& memory, CellArea area,
                                 std::string& out) {
-  graphicsRgba(memory, rgba_);
-  std::vector<uint8_t> rgb(size_t(console::GRAPHICS_WIDTH) * console::GRAPHICS_HEIGHT * 3);
-  for (size_t i = 0, o = 0; i < rgba_.size(); i += 4, o += 3) {
-    rgb[o] = rgba_[i];
-    rgb[o + 1] = rgba_[i + 1];
-    rgb[o + 2] = rgba_[i + 2];
+  const PaletteRgba palette = paletteRgba(memory);
+  rgb_.resize(memory.pixels.size() * 3);
+  uint8_t* pixel = rgb_.data();
+  for (uint8_t index : memory.pixels) {
+    std::memcpy(pixel, palette[index].data(), 3);
+    pixel += 3;
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+  uLongf packedSize = compressBound(static_cast<uLong>(rgb_.size()));
   packed_.resize(packedSize);
-  if (compress2(packed_.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 6) !=
+  if (compress2(packed_.data(), &packedSize, rgb_.data(), static_cast<uLong>(rgb_.size()), 6) !=
       Z_OK) {
     return;
   }

@@ -45,9 +45,6 @@ struct CellPixels {
 // screen).
 CellArea pictureArea(int columns, int rows, CellPixels cell, bool keepLastRow);
 
-// The palette-indexed picture as 8-bit RGBA bytes, 320 x 200 x 4.
-void graphicsRgba(const console::DisplayMemory& memory, std::vector<uint8_t>& rgba);
-
 class GraphicsDisplay {
  public:
   GraphicsDisplay(ColourDepth depth, PixelProtocol protocol);
@@ -102,7 +99,6 @@ class GraphicsDisplay {
   CellArea sixelArea_;
   std::array<uint8_t, console::GRAPHICS_WIDTH * console::GRAPHICS_HEIGHT> sixelPixels_{};
   std::array<console::Rgb6, 256> sixelPalette_{};
-  std::vector<uint8_t> rgba_;
   // Symbols: the cells as last worked out, from which pixels and palette, and the source
   // pixel of each of chafa's pixels across and down.
   std::map<std::pair<int, int>, ChafaCanvas*> symbolCanvases_;
@@ -115,7 +111,7 @@ class GraphicsDisplay {
   std::vector<int> sourceX_, sourceY_;
   std::vector<uint8_t> scaled_;
   int cellsWorkedOut_ = 0;
-  std::vector<uint8_t> packed_;  // kitty: RGB rows, compressed
+  std::vector<uint8_t> rgb_, packed_;  // kitty: RGB rows, and compressed
 };
 
 }  // namespace zept::host::terminal
