@@ -50,6 +50,20 @@ void appendCursorMove(std::string& out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+// Row y of the picture now against the same row before: false where they are alike, else
+// true with the first and the last column that differ.
+bool changedColumns(const console::DisplayMemory& memory, const uint8_t* before, int y, int& first,
+                    int& last) {
+  const uint8_t* now = memory.pixels.data() + size_t(y) * console::GRAPHICS_WIDTH;
+  before += size_t(y) * console::GRAPHICS_WIDTH;
+  if (std::memcmp(now, before, console::GRAPHICS_WIDTH) == 0) return false;
+  first = 0;
+  while (now[first] == before[first]) ++first;
+  last = console::GRAPHICS_WIDTH - 1;
+  while (now[last] == before[last]) --last;
+  return true;
+}
+
 // The display's palette as 8-bit RGBA, alpha 255.
 using PaletteRgba = std::array<std::array<uint8_t, 4>, 256>;
 PaletteRgba paletteRgba(const console::DisplayMemory& memory) {
@@ -171,13 +185,8 @@ void GraphicsDisplay::drawSixels(const console::DisplayMemory& memory, CellArea 
     // Each row of cells: the span of its cells whose pixels changed since the last picture.
     std::vector<int> first(size_t(area.rows), area.columns), last(size_t(area.rows), -1);
     for (int y = 0; y < console::GRAPHICS_HEIGHT; ++y) {
-      const size_t start = size_t(y) * console::GRAPHICS_WIDTH;
-      if (std::memcmp(&memory.pixels[start], &sixelPixels_[start], console::GRAPHICS_WIDTH) == 0) {
-        continue;
-      }
-      int left = 0, right = console::GRAPHICS_WIDTH - 1;
-      while (memory.pixels[start + size_t(left)] == sixelPixels_[start + size_t(left)]) ++left;
-      while (memory.pixels[start + size_t(right)] == sixelPixels_[start + size_t(right)]) --right;
+      int left = 0, right = 0;
+      if (!changedColumns(memory, sixelPixels_.data(), y, left, right)) continue;
       // The cells that show picture row y and columns left..right.
       const int firstRow = y * area.rows / console::GRAPHICS_HEIGHT;
       const int lastRow =
@@ -321,18 +330,12 @@ void GraphicsDisplay::drawSymbols(const console::DisplayMemory& memory, CellArea
   std::array<int, console::GRAPHICS_HEIGHT> firstChangedX{}, lastChangedX{};
   if (!anew) {
     for (int y = 0; y < console::GRAPHICS_HEIGHT; ++y) {
-      const size_t start = size_t(y) * console::GRAPHICS_WIDTH;
       firstChangedX[size_t(y)] = console::GRAPHICS_WIDTH;
       lastChangedX[size_t(y)] = -1;
-      if (std::memcmp(&memory.pixels[start], &symbolPixels_[start], console::GRAPHICS_WIDTH) == 0) {
+      if (!changedColumns(memory, symbolPixels_.data(), y, firstChangedX[size_t(y)],
+                          lastChangedX[size_t(y)])) {
         continue;
       }
-      int x = 0;
-      while (memory.pixels[start + size_t(x)] == symbolPixels_[start + size_t(x)]) ++x;
-      int last = console::GRAPHICS_WIDTH - 1;
-      while (memory.pixels[start + size_t(last)] == symbolPixels_[start + size_t(last)]) --last;
-      firstChangedX[size_t(y)] = x;
-      lastChangedX[size_t(y)] = last;
       firstChangedY = std::min(firstChangedY, y);
       lastChangedY = y;
     }
