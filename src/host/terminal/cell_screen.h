@@ -79,8 +79,6 @@ class CellScreen {
  public:
   explicit CellScreen(ColourDepth depth) : depth_(depth) {}
 
-  ColourDepth depth() const { return depth_; }
-
   // What is on the terminal is not known any more (a new size, the screen was written by
   // something else): the next update clears it and draws every cell that is not blank.
   void invalidate() {

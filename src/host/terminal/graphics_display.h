@@ -52,8 +52,6 @@ class GraphicsDisplay {
   GraphicsDisplay(const GraphicsDisplay&) = delete;
   GraphicsDisplay& operator=(const GraphicsDisplay&) = delete;
 
-  PixelProtocol protocol() const { return protocol_; }
-
   // Symbols: draws the picture into the area of grid.
   void drawSymbols(const console::DisplayMemory& memory, CellArea area, CellGrid& grid);
   // How many cells the last drawSymbols worked out anew.
