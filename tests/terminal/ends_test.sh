@@ -10,7 +10,8 @@
 # - A second SIGTERM while the first is being handled, or SIGQUIT, still leaves the terminal
 #   restored.
 # - Stopped from outside (SIGTSTP) in an interactive shell, the terminal is the shell's again;
-#   after fg the game is drawn anew.
+#   after fg the game is drawn anew, and a key held in the kitty protocol's form (whose release
+#   the terminal cannot report while it is away) is let go.
 # - Started from a terminal with no display, the window's one line of error names --terminal.
 #
 # Usage: ends_test.sh ZEPT_BINARY. Exits 77 (skipped) where tmux is missing.
@@ -92,9 +93,12 @@ done
 # --- Stopped and continued under a shell's job control ----------------------------------------
 start bash --norc --noprofile -i
 sleep 0.3
-keys "$(printf '%q' "$zept") --terminal 2>/dev/null" Enter
+keys "$(printf '%q' "$zept") --terminal --record held.rec 2>/dev/null" Enter
 waitFor 'ZEPT v2.0' 20 || true
 stopped=$(pgrep -P "$(programPid)" -x zept)
+# "x" pressed in the kitty protocol's form, its release never sent.
+tmux -L "$socket" send-keys -t zept -H $(printf '\e[120;1:1u' | od -An -tx1)
+sleep 0.3
 kill -TSTP "$stopped"
 sleep 0.5
 if grep -q '^State:.*stopped' "/proc/$stopped/status" && restored; then
@@ -110,7 +114,16 @@ else
   screen | tail -3
 fi
 keys F2
-sleep 0.5
+for _ in {1..100}; do
+  grep -q ' exit ' "$work/held.rec" 2>/dev/null && break
+  sleep 0.1
+done
+if grep -q ' press x ' "$work/held.rec" && grep -q ' release x ' "$work/held.rec"; then
+  pass "a key held when the terminal was given away is let go when it is taken back"
+else
+  fail "the key held across the stop: the recording has"
+  grep -v ' clock ' "$work/held.rec" || true
+fi
 
 # --- No display, from a terminal -----------------------------------------------------------------
 start env -u DISPLAY -u WAYLAND_DISPLAY "$zept"

@@ -149,7 +149,12 @@ void Terminal::takeSize() {
 
 void Terminal::keepScreen(uint64_t nowNs) {
   if (TerminalSession::takeResized()) takeSize();
-  if (TerminalSession::takeRedraw()) renderer_->invalidate();
+  if (TerminalSession::takeRedraw()) {
+    // The terminal was given away and taken back: what it showed is gone, and so are the
+    // releases of keys held meanwhile (the kitty protocol was off while it was away).
+    renderer_->invalidate();
+    keyboard_.releaseAll(events_);
+  }
   // A terminal that has not taken the last picture yet gets no new one: the game goes on, and
   // the next picture it takes is the latest.
   session_.sendWaiting();

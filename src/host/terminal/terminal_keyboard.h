@@ -26,7 +26,7 @@ class TerminalKeyboard {
   void key(const TerminalKey& key, uint64_t nowNs, std::vector<console::KeyEvent>& out);
   // The releases due by nowNs.
   void releaseDue(uint64_t nowNs, std::vector<console::KeyEvent>& out);
-  // Releases every key still down (the program ends, the terminal went away).
+  // Releases every key still down (the terminal was given away and taken back).
   void releaseAll(std::vector<console::KeyEvent>& out);
   // When the next release is due; UINT64_MAX when none is.
   uint64_t nextReleaseNs() const;
