@@ -271,8 +271,7 @@ KeyDecoder::Result KeyDecoder::decodeEscape(bool final, std::vector<TerminalInpu
   if (second == '[' || second == 'O' || second == '_') {
     if (buffer_.size() == 2 && final) {
       consumed = 2;
-      out.push_back(keyInput(std::string("Alt+") + (second == 'O' ? "O" : std::string(1, second)),
-                             TerminalKey::Action::PRESS, false));
+      out.push_back(keyInput(std::string("Alt+") + second, TerminalKey::Action::PRESS, false));
       return Result::DONE;
     }
     Result result = second == '['   ? decodeCsi(out, consumed)
@@ -368,14 +367,13 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
     return Result::DONE;
   }
 
-  const int modifiers = static_cast<int>(part(params, 1, 0, 1) - 1);
+  int bits = static_cast<int>(part(params, 1, 0, 1) - 1);  // the modifiers
   const long event = part(params, 1, 1, 1);
   const TerminalKey::Action action = event == 2   ? TerminalKey::Action::REPEAT
                                      : event == 3 ? TerminalKey::Action::RELEASE
                                                   : TerminalKey::Action::PRESS;
   std::string name;
   bool kittyForm = params.size() > 1 && params[1].size() > 1;  // an event type was given
-  int bits = modifiers;
   if (final == 'u') {
     kittyForm = true;
     name = kittyKeyName(part(params, 0, 0, 0));
@@ -392,7 +390,6 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
     const long number = part(params, 0, 0, 0);
     if (number == 27) {
       // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
-      bits = static_cast<int>(part(params, 1, 0, 1) - 1);
       name = kittyKeyName(part(params, 2, 0, 0));
     } else {
       name = tildeKeyName(number);

@@ -90,10 +90,7 @@ void TerminalKeyboard::key(const TerminalKey& key, uint64_t nowNs,
     return;
   }
   if (key.action == TerminalKey::Action::RELEASE) return;
-  if (!held_.empty() && held_ != key.name) {
-    append(keyboard_.release(held_), out);
-    held_.clear();
-  }
+  if (!held_.empty() && held_ != key.name) append(keyboard_.release(held_), out);
   held_ = key.name;
   releaseAtNs_ = nowNs + HOLD_NS;
   append(keyboard_.press(key.name), out);
