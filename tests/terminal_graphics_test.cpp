@@ -61,15 +61,18 @@ TEST(TerminalGraphics, SymbolsInTheTerminalsColours) {
     CellGrid grid(120, 45);
     const CellArea area = pictureArea(120, 45, CellPixels{}, false);
     display.drawSymbols(memory, area, grid);
+    // What a cell shows: a blank its background, a full block its foreground, any other
+    // symbol both.
     auto shows = [&](const Cell& cell, const Colour& colour) {
-      return (cell.codePoint == ' ' && cell.background == colour) ||
-             (cell.codePoint == 0x2588 && cell.foreground == colour) ||
-             (cell.foreground == colour || cell.background == colour);
+      if (cell.codePoint == ' ') return cell.background == colour;
+      if (cell.codePoint == 0x2588) return cell.foreground == colour;
+      return cell.foreground == colour || cell.background == colour;
     };
     EXPECT_TRUE(shows(grid.at(60, 0), c.yellow));  // the top border
     EXPECT_TRUE(shows(grid.at(0, 22), c.yellow));  // the left border
     EXPECT_TRUE(shows(grid.at(60, 22), c.black));  // the field
-    EXPECT_FALSE(shows(grid.at(60, 22), c.yellow));
+    EXPECT_NE(grid.at(60, 22).foreground, c.yellow);
+    EXPECT_NE(grid.at(60, 22).background, c.yellow);
   }
 }
 
