@@ -31,7 +31,7 @@ std::string playScript() {
   return script;
 }
 
-// The process's processor time: chafa works on threads of its own.
+// The processor time of the whole process, whichever of its threads does the work.
 uint64_t cpuNs() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);

@@ -1,11 +1,10 @@
-// What the terminal front end writes to bring the terminal up to the picture: display memory
-// as the beam sees it at a retrace of machine time. (The picture at the game's end-of-frame key
-// would be steadier, but by then the game has erased its ball and paddles for the next frame.)
-// Shown are the text display as characters, the graphics display as symbols (cells sent as
-// differences) or as pixels (only when the picture changed, at a bounded byte rate), and in a
-// terminal too small for the picture one line that says what size is needed. At most one update per
-// retrace period of wall time; pictures that come faster are folded into the next update. Pure:
-// time is a number passed in, output a string, so a benchmark can drive it as the front end does.
+// What the terminal front end writes to bring the terminal up to the picture a person is to see
+// (host/steady_frames.h: the latest whole frame, or the retrace picture). Shown are the text
+// display as characters, the graphics display as symbols (cells sent as differences) or as pixels
+// (only when the picture changed, at a bounded byte rate), and in a terminal too small for the
+// picture one line that says what size is needed. At most one update per retrace period of wall
+// time; pictures that come faster are folded into the next update. Pure: time is a number passed
+// in, output a string, so a benchmark can drive it as the front end does.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +36,7 @@ class TerminalRenderer {
   // What is on the terminal was lost (it was given away and taken back): draw it all anew.
   void invalidate();
 
-  // The picture at a retrace of machine time.
+  // The picture to show now: drawn at the next update unless it is like the last.
   void retrace(const console::DisplayMemory& memory);
 
   // An update is waiting for its time.
