@@ -221,9 +221,9 @@ void CellScreen::update(const CellGrid& wanted, std::optional<CursorPlace> curso
       if (cell == shown) continue;
       if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_ &&
           column - cursorColumn_ <= MAX_REWRITTEN_GAP) {
-        bool samePen = true;
-        for (int x = cursorColumn_; x < column; ++x) {
-          samePen = samePen && penFor(shown_.at(x, row)) == pen_ && penKnown_;
+        bool samePen = penKnown_;
+        for (int x = cursorColumn_; samePen && x < column; ++x) {
+          samePen = penFor(shown_.at(x, row)) == pen_;
         }
         if (samePen) {
           for (int x = cursorColumn_; x < column; ++x) put(shown_.at(x, row), x, out);
@@ -238,10 +238,10 @@ void CellScreen::update(const CellGrid& wanted, std::optional<CursorPlace> curso
   if (cursor) {
     moveTo(cursor->column, cursor->row, out);
   }
-  if (!cursorStateKnown_ || cursor.has_value() != cursorShown_.has_value()) {
+  if (!cursorStateKnown_ || cursor.has_value() != cursorVisible_) {
     out += cursor ? "\x1b[?25h" : "\x1b[?25l";
   }
-  cursorShown_ = cursor;
+  cursorVisible_ = cursor.has_value();
   cursorStateKnown_ = true;
 }
 

@@ -107,7 +107,7 @@ class CellScreen {
   Pen pen_;
   bool penKnown_ = false;
   int cursorColumn_ = -1, cursorRow_ = -1;  // -1: not known
-  std::optional<CursorPlace> cursorShown_;
+  bool cursorVisible_ = false;
   bool cursorStateKnown_ = false;
 };
 
