@@ -1,13 +1,12 @@
 #include "host/terminal/terminal_front_end.h"
 
-#include "host/steady_frames.h"
-
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
 #include "host/sdl/audio_device.h"
 #include "host/sdl/pacer.h"
+#include "host/steady_frames.h"
 #include "host/stop_signals.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_keyboard.h"
