@@ -1,8 +1,9 @@
 # Sourced by the terminal tests: a working folder, pass/fail counting, and the program in a
 # tmux terminal of 120x45 cells on a server of our own (its own socket), killed at exit.
 #
-# start COMMAND...: runs the command in a new tmux session; when it ends, the session shows
-#   "EXIT=<status>" and stays open for the checks of the terminal's state.
+# start COMMAND...: runs the command in a new tmux session, on a new server (the one before is
+#   killed); when it ends, the session shows "EXIT=<status>" and stays open for the checks of
+#   the terminal's state.
 # screen [-e]: the pane's text now (with -e: with its colours as escape sequences).
 # waitFor TEXT SECONDS [-e]: true once the pane shows TEXT.
 # waitForBelow ROWS TEXT SECONDS: true once the last ROWS rows show TEXT, colours included.
@@ -13,9 +14,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
 
 work=$(mktemp -d)
-socket="zept-test-$$"
+servers=0
+socket="zept-test-$$-$servers"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  # The servers leave their sockets behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/zept-test-$$-"*
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,6 +40,10 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 start() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  # A socket of its own: a client that came to the old one while its server was still
+  # exiting would be lost with it ("server exited unexpectedly").
+  servers=$((servers + 1))
+  socket="zept-test-$$-$servers"
   printf '%q ' "$@" >"$work/command"
   tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 45 -s zept \
     "cd '$work' && $(cat "$work/command") 2>'$work/stderr'; echo EXIT=\$?; sleep 600"
