@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make deb` built: lintian finds no error (its other findings
 # are shown); the package holds the program in /usr/games (and a link to it in /usr/bin, for
-# the shells whose PATH has no /usr/games, root's among them), the launcher, the icons, the
-# metainfo, the manual page in section 6, the bash completion, the changelog and a machine-readable copyright file
-# covering the MIT code and the public-domain glyphs, and nothing outside /usr; and the
-# program unpacked from it prints the package's version and plays a second headless.
+# the shells whose PATH has no /usr/games, root's among them), its video module, the launcher,
+# the icons, the metainfo, the manual page in section 6, the bash completion, the changelog and
+# a machine-readable copyright file covering the MIT code and the public-domain glyphs, and
+# nothing outside /usr; and the program unpacked from it prints the package's version, plays a
+# second headless and writes a video.
 #
 # Usage: deb_test.sh DEB_DIR   (the folder holding zept_VERSION_ARCH.deb)
 set -uo pipefail
