@@ -133,10 +133,11 @@ class Keyboard : public KeySink {
   // ProgramEndRequest unless the end sequence has begun. Every pass of every console wait
   // runs it.
   void collect();
-  // One pass of a console wait: machine time runs on by one sound tick, then collect().
+  // One pass of a console wait: the machine's pass (machine time runs on to the next sound
+  // tick, or to the host's next deadline where that comes first), then collect().
   void waitPass();
-  // A pass of the one wait that collects nothing (a tone waiting for room in the queue):
-  // machine time runs on by one sound tick and the host is pumped; caught presses stay caught.
+  // A pass of the one wait that collects nothing (a tone waiting for room in the queue): the
+  // machine's pass and a pump of the host; caught presses stay caught.
   void waitPassUncollected();
 
   // Ctrl+PrtSc printer echo is on.

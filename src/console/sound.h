@@ -1,7 +1,8 @@
 // The sound service: music strings and tones become segments of the sound queue, which the
 // player empties one sound tick at a time through the tone generator while the game goes on.
 // In foreground mode a call holds its caller while the queue is busy; every pass of every wait
-// lets machine time run on by one sound tick and collects caught keys.
+// lets machine time run on to the next sound tick (or the host's earlier deadline) and collects
+// caught keys.
 //
 // Threads: soundTick() is driven by the host's tick source and may run on another thread; it
 // touches only the queue, which is safe to share. Everything else runs on the game's thread.
