@@ -20,11 +20,6 @@ zept=${1:?usage: ends_test.sh ZEPT_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_terminal.sh"
 
-restored() {
-  [[ $(paneFlag alternate_on) == 0 && $(paneFlag cursor_flag) == 1 &&
-    $(paneFlag keypad_flag) == 0 ]]
-}
-
 # --- SIGTERM during play -----------------------------------------------------------------------
 start "$zept" --terminal
 skipTitle || fail "play did not begin"

@@ -112,8 +112,7 @@ else
   fail "F2: the program did not end with status 0"
   screen | tail -3
 fi
-if [[ $(paneFlag alternate_on) == 0 && $(paneFlag cursor_flag) == 1 &&
-  $(paneFlag keypad_flag) == 0 && $(paneFlag keypad_cursor_flag) == 0 ]]; then
+if restored; then
   pass "the terminal restored: main screen, cursor, keypad"
 else
   fail "the terminal left changed: alternate $(paneFlag alternate_on) cursor $(paneFlag cursor_flag)" \

@@ -9,6 +9,8 @@
 # waitForBelow ROWS TEXT SECONDS: true once the last ROWS rows show TEXT, colours included.
 # waitForGone TEXT SECONDS: true once the pane, colours included, no longer shows TEXT.
 # paneFlag NAME: a tmux format flag of the pane (alternate_on, cursor_flag, keypad_flag, ...).
+# restored: true when the terminal is as it was: the main screen, the cursor shown, the keypad
+#   and the cursor keys in their normal modes.
 # programPid: the process id of the program the session runs.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
@@ -75,6 +77,10 @@ waitForGone() {
 }
 keys() { tmux -L "$socket" send-keys -t zept "$@"; }
 paneFlag() { tmux -L "$socket" display -p -t zept "#{$1}"; }
+restored() {
+  [[ $(paneFlag alternate_on) == 0 && $(paneFlag cursor_flag) == 1 &&
+    $(paneFlag keypad_flag) == 0 && $(paneFlag keypad_cursor_flag) == 0 ]]
+}
 programPid() {
   local shell
   shell=$(tmux -L "$socket" display -p -t zept '#{pane_pid}')
