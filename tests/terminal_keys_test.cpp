@@ -62,7 +62,8 @@ TEST(TerminalKeyDecoder, BytesAndSequencesOfTheXtermKind) {
       {"Shift+Tab", "\x1b[Z", {"Shift+Tab"}},
       {"the Linux console's F1", "\x1b[[A\x1b[[E", {"F1", "F5"}},
       {"modifyOtherKeys", "\x1b[27;5;105~", {"Ctrl+i"}},
-      {"Escape alone, then Escape Escape", "\x1b", {"Esc"}},
+      {"Escape alone", "\x1b", {"Esc"}},
+      {"Escape Escape", "\x1b\x1b", {"Esc", "Esc"}},
       {"UTF-8 no US key types, passed over whole", "\xC3\xA9q\xE2\x82\xAC", {"q"}},
       {"an unknown sequence is passed over", "\x1b[99;9y\x1b[200~x", {"x"}},
   };
