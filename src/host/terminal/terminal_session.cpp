@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,7 +155,6 @@ bool TerminalSession::open(const TerminalDescription& description, std::string& 
     return false;
   }
   description_ = description;
-  saved_ = saved;
   termios raw = saved;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~tcflag_t(OPOST);

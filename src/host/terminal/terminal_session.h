@@ -10,8 +10,6 @@
 // takes it again on continuing; SIGWINCH is noted for the front end to redraw.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,10 +69,6 @@ class TerminalSession {
   // the last call: everything must be drawn again.
   static bool takeRedraw();
 
-  // The bytes that set the terminal up and that restore it, as they stand.
-  const std::string& setupBytes() const { return setup_; }
-  const std::string& restoreBytes() const { return restore_; }
-
  private:
   void publishRestore();
   void waitWritable();
@@ -85,7 +79,6 @@ class TerminalSession {
   int fd_ = -1;
   bool gone_ = false;
   std::string waiting_;  // sent, not yet taken by the terminal
-  termios saved_{};
   std::string setup_, restore_;
   bool kittyKeyboard_ = false, kittyGraphics_ = false;
   TerminalDescription description_;
