@@ -165,20 +165,19 @@ CellScreen::Pen CellScreen::penFor(const Cell& cell) const {
 }
 
 void CellScreen::setPen(const Pen& pen, std::string& out) {
-  if (penKnown_ && pen == pen_) return;
+  if (pen == pen_) return;
   out += "\x1b[";
-  if (!penKnown_ || pen.bold != pen_.bold) out += pen.bold ? "1;" : "22;";
-  if (!penKnown_ || !(pen.foreground == pen_.foreground)) {
+  if (pen.bold != pen_.bold) out += pen.bold ? "1;" : "22;";
+  if (pen.foreground != pen_.foreground) {
     appendColour(out, pen.foreground, true, depth_);
     out += ';';
   }
-  if (!penKnown_ || !(pen.background == pen_.background)) {
+  if (pen.background != pen_.background) {
     appendColour(out, pen.background, false, depth_);
     out += ';';
   }
   out.back() = 'm';
   pen_ = pen;
-  penKnown_ = true;
 }
 
 void CellScreen::moveTo(int column, int row, std::string& out) {
@@ -203,11 +202,12 @@ void CellScreen::put(const Cell& cell, int column, std::string& out) {
 
 void CellScreen::update(const CellGrid& wanted, std::optional<CursorPlace> cursor,
                         std::string& out) {
+  // The cursor may have been shown or hidden by whatever wrote the screen before.
+  const bool cursorKnown = known_;
   if (!known_ || wanted.columns != shown_.columns || wanted.rows != shown_.rows) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     shown_ = CellGrid(wanted.columns, wanted.rows);
-    pen_ = Pen{};
-    penKnown_ = true;
+    pen_ = Pen{};  // as the reset leaves it
     cursorColumn_ = cursorRow_ = 0;
     known_ = true;
   }
@@ -221,7 +221,7 @@ void CellScreen::update(const CellGrid& wanted, std::optional<CursorPlace> curso
       if (cell == shown) continue;
       if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_ &&
           column - cursorColumn_ <= MAX_REWRITTEN_GAP) {
-        bool samePen = penKnown_;
+        bool samePen = true;
         for (int x = cursorColumn_; samePen && x < column; ++x) {
           samePen = penFor(shown_.at(x, row)) == pen_;
         }
@@ -238,11 +238,10 @@ void CellScreen::update(const CellGrid& wanted, std::optional<CursorPlace> curso
   if (cursor) {
     moveTo(cursor->column, cursor->row, out);
   }
-  if (!cursorStateKnown_ || cursor.has_value() != cursorVisible_) {
+  if (!cursorKnown || cursor.has_value() != cursorVisible_) {
     out += cursor ? "\x1b[?25h" : "\x1b[?25l";
   }
   cursorVisible_ = cursor.has_value();
-  cursorStateKnown_ = true;
 }
 
 }  // namespace zept::host::terminal

@@ -81,11 +81,7 @@ class CellScreen {
 
   // What is on the terminal is not known any more (a new size, the screen was written by
   // something else): the next update clears it and draws every cell that is not blank.
-  void invalidate() {
-    known_ = false;
-    penKnown_ = false;
-    cursorStateKnown_ = false;
-  }
+  void invalidate() { known_ = false; }
 
   // Appends to out what turns the screen into wanted, and shows or hides the cursor.
   void update(const CellGrid& wanted, std::optional<CursorPlace> cursor, std::string& out);
@@ -102,13 +98,11 @@ class CellScreen {
   void put(const Cell& cell, int column, std::string& out);
 
   ColourDepth depth_;
-  bool known_ = false;
+  bool known_ = false;  // what the terminal shows is shown_
   CellGrid shown_;
-  Pen pen_;
-  bool penKnown_ = false;
+  Pen pen_;                                 // the colours the terminal writes in, once known_
   int cursorColumn_ = -1, cursorRow_ = -1;  // -1: not known
-  bool cursorVisible_ = false;
-  bool cursorStateKnown_ = false;
+  bool cursorVisible_ = false;              // once known_
 };
 
 }  // namespace zept::host::terminal
