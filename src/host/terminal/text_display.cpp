@@ -9,15 +9,13 @@
 namespace zept::host::terminal {
 
 Colour textColour(const console::DisplayMemory& memory, int pc, ColourDepth depth) {
-  const console::Rgb6& level = memory.palette[static_cast<size_t>(pc)];
-  const uint8_t red = levelTo8Bit(level.red), green = levelTo8Bit(level.green),
-                blue = levelTo8Bit(level.blue);
   // The 16 text colours are the terminal's own 16 where it has no more: the PC's order, not
   // the nearest by level.
   if (depth == ColourDepth::ANSI_16 || depth == ColourDepth::ANSI_8) {
     return Colour::index(ansiOfPcColour(pc));
   }
-  return colourOf(red, green, blue, depth);
+  const console::Rgb6& level = memory.palette[static_cast<size_t>(pc)];
+  return colourOf(levelTo8Bit(level.red), levelTo8Bit(level.green), levelTo8Bit(level.blue), depth);
 }
 
 std::optional<CursorPlace> drawTextDisplay(const console::DisplayMemory& memory, ColourDepth depth,
