@@ -4,6 +4,7 @@
 // a 320x200 picture on a canvas at every refresh.
 //
 // Usage (make bench-web): ZEPT_SITE=build-web/site ZEPT_BINARY=build/zept node bench/web/bench.mjs [SECONDS]
+import { execFileSync } from 'node:child_process';
 import { copyFile, readdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -90,7 +91,8 @@ console.log(`size: the whole site ${(total / 1024).toFixed(1)} KiB gzip-compress
 
 // --- CPU ------------------------------------------------------------------------------------
 // CPU time of every process of the browser (browser, renderer, GPU and audio services) over
-// `seconds`, from /proc.
+// `seconds`, from /proc, in clock ticks.
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 async function browserTicks(pid) {
   let ticks = 0;
   const children = async (p) => {
@@ -131,7 +133,7 @@ async function cpuShare(url, play) {
       `${speaker.waitMs.toFixed(1)} ms on average in the ring (goal: 20 to 50 ms)`);
   }
   await own.close();
-  return (100 * used / 100 / wall);  // clock ticks are 1/100 s
+  return 100 * used / TICKS_PER_SECOND / wall;  // percent of a core
 }
 const gameShare = await cpuShare(server.url, async (page) => {
   await page.mouse.click(480, 360);
