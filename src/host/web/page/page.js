@@ -220,7 +220,7 @@
   };
   // Keys on the page's own controls stay theirs (the volume slider's arrows, Enter on a button).
   const onControl = (event) => event.target instanceof HTMLInputElement ||
-    (event.target instanceof HTMLButtonElement && event.target !== canvas);
+    event.target instanceof HTMLButtonElement;
 
   function keyEvent(event) {
     if (!running || onControl(event) || !event.code) return;
