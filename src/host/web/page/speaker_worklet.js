@@ -9,6 +9,7 @@ class ZeptSpeakerRing {
   constructor({ sourceRate, outputRate }) {
     this.step = sourceRate / outputRate;  // source samples per output sample
     this.ring = new Float32Array(16384);
+    this.mask = this.ring.length - 1;  // positions wrap by the mask of its power-of-two size
     this.reset();
     this.startFill = Math.round(sourceRate * 0.020);
     this.maxFill = Math.round(sourceRate * 0.050);
@@ -25,7 +26,7 @@ class ZeptSpeakerRing {
   }
   fillLevel() { return this.write - Math.floor(this.read); }
   push(samples) {
-    for (let i = 0; i < samples.length; ++i) this.ring[(this.write + i) & 16383] = samples[i];
+    for (let i = 0; i < samples.length; ++i) this.ring[(this.write + i) & this.mask] = samples[i];
     this.write += samples.length;
     this.stats.received += samples.length;
     if (this.fillLevel() > this.maxFill) {
@@ -48,7 +49,7 @@ class ZeptSpeakerRing {
       }
       ++this.stats.played;
       const at = Math.floor(this.read), frac = this.read - at;
-      const a = this.ring[at & 16383], b = this.ring[(at + 1) & 16383];
+      const a = this.ring[at & this.mask], b = this.ring[(at + 1) & this.mask];
       out[i] = a + (b - a) * frac;
       this.read += this.step;
     }
