@@ -201,7 +201,7 @@ describe('a browser without AudioWorklet', () => {
     await context.addInitScript(() => {
       Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
     });
-    const { page } = await openPage(browser, server.url, context);
+    const { page, problems } = await openPage(browser, server.url, context);
     await page.mouse.click(480, 360);
     const figures = await until('half a second of the tune', () => page.evaluate(() => {
       const f = window.zeptSpeakerFigures;
@@ -209,6 +209,7 @@ describe('a browser without AudioWorklet', () => {
     }), 5000);
     assert.ok(figures.waitMs > 0 && figures.waitMs <= 50, `the speaker waits ${figures.waitMs} ms`);
     assert.equal(await page.textContent('#sound-status'), '');
+    assert.deepEqual(problems, []);
     await context.close();
   });
 });
