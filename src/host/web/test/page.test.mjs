@@ -85,6 +85,18 @@ describe('a game played in the page', () => {
     assert.ok(moved > before);
   });
 
+  it('goes on drawing the game when the faithful picture is switched on and off', async () => {
+    const shown = () => page.evaluate(() => document.getElementById('canvas').toDataURL());
+    for (const faithful of [true, false]) {
+      await page.click('#faithful');
+      assert.equal(await page.isChecked('#faithful'), faithful);
+      const before = await shown();
+      await until('a new picture', async () => (await shown()) !== before, 3000);
+      assert.ok((await canvasLook(page)).yellow > 2000, 'the playfield is shown');
+    }
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
+  });
+
   it('opens the play-again prompt with F1 and resumes on "yes"', async () => {
     await page.keyboard.press('F1');
     // The prompt's blue text on a cleared screen.
