@@ -1,10 +1,13 @@
 #include "host/key_repeat.h"
 
 #include "console/machine.h"
+#include "console/scan_codes.h"
 #include "host/front_end.h"
 
 namespace zept::host {
 namespace {
+
+namespace scan = console::scan;
 
 size_t keyId(const console::KeyEvent& event) {
   return static_cast<size_t>(event.scanCode | (event.e0 ? 0x100 : 0));
@@ -13,14 +16,14 @@ size_t keyId(const console::KeyEvent& event) {
 // Shift, Ctrl, Alt (either side) and the lock keys: they do not repeat.
 bool modifierOrLock(const console::KeyEvent& event) {
   switch (event.scanCode) {
-    case 0x2A:  // left Shift
-    case 0x36:  // right Shift
-    case 0x3A:  // CapsLock
+    case scan::LEFT_SHIFT:
+    case scan::RIGHT_SHIFT:
+    case scan::CAPS_LOCK:
       return !event.e0;
-    case 0x1D:  // Ctrl
-    case 0x38:  // Alt
-    case 0x45:  // NumLock
-    case 0x46:  // ScrollLock
+    case scan::CTRL:
+    case scan::ALT:
+    case scan::NUM_LOCK:
+    case scan::SCROLL_LOCK:
       return true;
     default:
       return false;
