@@ -31,7 +31,7 @@ KeyBindings KeyBindings::of(KeyLayout layout) {
 }
 
 std::string KeyBindings::bind(std::string_view desktopKey, std::string_view pcKey) {
-  VirtualKeyboard::Place place;
+  PcKey place;
   if (!VirtualKeyboard::placeOfName(desktopKey, place)) {
     return quoted(desktopKey) +
            " names no key by its place (a lower-case letter, a digit, unshifted punctuation or "
@@ -54,7 +54,7 @@ const std::string* KeyBindings::boundTo(uint8_t scanCode, bool e0) const {
 std::vector<std::pair<std::string, std::string>> KeyBindings::list() const {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [id, target] : targets_) {
-    const VirtualKeyboard::Place place{static_cast<uint8_t>(id & 0xFF), (id & 0x100) != 0};
+    const PcKey place{static_cast<uint8_t>(id & 0xFF), (id & 0x100) != 0};
     out.emplace_back(VirtualKeyboard::nameOfPlace(place), target);
   }
   return out;

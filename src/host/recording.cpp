@@ -162,7 +162,7 @@ console::KeyEvent parseKey(const std::vector<std::string_view>& words, bool rele
     key.scanCode = static_cast<uint8_t>(*code);
     key.e0 = e0;
   } else {
-    VirtualKeyboard::Place place;
+    PcKey place;
     if (!VirtualKeyboard::placeOfName(where, place)) {
       throw ParseError{quoted(where) +
                        " names no single key (a key name without prefixes, or scan=HH)"};

@@ -331,7 +331,7 @@ std::vector<KeyEvent> VirtualKeyboard::release(std::string_view name) {
   return events;
 }
 
-std::string VirtualKeyboard::nameOfPlace(Place place) {
+std::string VirtualKeyboard::nameOfPlace(PcKey place) {
   if (!place.e0) {
     for (const CharKey& k : kCharKeys) {
       if (k.scan == place.scanCode) return std::string(1, k.normal);
@@ -345,10 +345,10 @@ std::string VirtualKeyboard::nameOfPlace(Place place) {
   return "";
 }
 
-bool VirtualKeyboard::placeOfName(std::string_view name, Place& place) {
+bool VirtualKeyboard::placeOfName(std::string_view name, PcKey& place) {
   std::optional<KeySpec> spec = findKey(name);
   if (!spec || spec->needsShift || spec->kind == Kind::PAUSE) return false;
-  place = Place{spec->scan, spec->e0};
+  place = PcKey{spec->scan, spec->e0};
   return true;
 }
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "console/key_event.h"
+#include "host/pc_keys.h"
 
 namespace zept::host {
 
@@ -57,13 +58,9 @@ class VirtualKeyboard {
   // gives it without prefixes: a lower-case letter, a digit, an unshifted punctuation
   // character or a named key. "" when no such name stands for the place alone (the modifier
   // keys, Pause, keys the US 101-key keyboard lacks).
-  struct Place {
-    uint8_t scanCode = 0;
-    bool e0 = false;
-  };
-  static std::string nameOfPlace(Place place);
+  static std::string nameOfPlace(PcKey place);
   // The place of such a name; false for any other name (prefixes, shifted characters, Pause).
-  static bool placeOfName(std::string_view name, Place& place);
+  static bool placeOfName(std::string_view name, PcKey& place);
 
   // Current shift bits (console::ShiftBits).
   uint8_t shiftState() const;
