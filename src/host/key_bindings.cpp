@@ -3,13 +3,6 @@
 #include "host/input_file.h"
 
 namespace zept::host {
-namespace {
-
-uint16_t placeId(uint8_t scanCode, bool e0) {
-  return static_cast<uint16_t>(scanCode | (e0 ? 0x100 : 0));
-}
-
-}  // namespace
 
 std::optional<KeyLayout> parseKeyLayout(std::string_view name) {
   if (name == "pc") return KeyLayout::PC;
@@ -38,7 +31,7 @@ std::string KeyBindings::bind(std::string_view desktopKey, std::string_view pcKe
            "a key name such as Right or KP4, without Shift+, Ctrl+ or Alt+)";
   }
   if (!VirtualKeyboard::isKeyName(pcKey)) return quoted(pcKey) + " is not a key name";
-  targets_[placeId(place.scanCode, place.e0)] = std::string(pcKey);
+  targets_[placeId(place)] = std::string(pcKey);
   return {};
 }
 
@@ -47,15 +40,14 @@ void KeyBindings::add(const KeyBindings& other) {
 }
 
 const std::string* KeyBindings::boundTo(uint8_t scanCode, bool e0) const {
-  auto it = targets_.find(placeId(scanCode, e0));
+  auto it = targets_.find(placeId({scanCode, e0}));
   return it == targets_.end() ? nullptr : &it->second;
 }
 
 std::vector<std::pair<std::string, std::string>> KeyBindings::list() const {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [id, target] : targets_) {
-    const PcKey place{static_cast<uint8_t>(id & 0xFF), (id & 0x100) != 0};
-    out.emplace_back(VirtualKeyboard::nameOfPlace(place), target);
+    out.emplace_back(VirtualKeyboard::nameOfPlace(placeOfId(id)), target);
   }
   return out;
 }

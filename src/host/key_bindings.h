@@ -51,7 +51,7 @@ class KeyBindings {
   friend bool operator==(const KeyBindings&, const KeyBindings&) = default;
 
  private:
-  std::map<uint16_t, std::string> targets_;  // by scan code | E0 << 8
+  std::map<uint16_t, std::string> targets_;  // by placeId
 };
 
 class KeyBinder {

@@ -3,6 +3,7 @@
 #include "console/machine.h"
 #include "console/scan_codes.h"
 #include "host/front_end.h"
+#include "host/pc_keys.h"
 
 namespace zept::host {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 namespace scan = console::scan;
 
 size_t keyId(const console::KeyEvent& event) {
-  return static_cast<size_t>(event.scanCode | (event.e0 ? 0x100 : 0));
+  return placeId({event.scanCode, event.e0});
 }
 
 // Shift, Ctrl, Alt (either side) and the lock keys: they do not repeat.

@@ -44,7 +44,7 @@ class KeyRepeater {
  private:
   std::optional<RepeatPace> pace_;
   uint64_t delayNs_ = 0, periodNs_ = 0;
-  std::bitset<512> held_;                       // by scan code | E0 << 8
+  std::bitset<512> held_;                       // by placeId (pc_keys.h)
   std::optional<console::KeyEvent> repeating_;  // the press that repeats, as it was made
   uint64_t nextNs_ = 0;
 };

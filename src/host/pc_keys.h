@@ -19,6 +19,13 @@ constexpr PcKey plainKey(uint8_t code) {
 constexpr PcKey extendedKey(uint8_t code) {
   return PcKey{code, true};
 }
+// A place as one number, for tables by place: the scan code, plus 0x100 with E0 (below 0x200).
+constexpr uint16_t placeId(PcKey key) {
+  return static_cast<uint16_t>(key.scanCode | (key.e0 ? 0x100 : 0));
+}
+constexpr PcKey placeOfId(uint16_t id) {
+  return PcKey{static_cast<uint8_t>(id & 0xFF), (id & 0x100) != 0};
+}
 
 // The console's character (the classic PC code page) for a Unicode code point; 0 when the
 // code page has none. 32..126 map to themselves.

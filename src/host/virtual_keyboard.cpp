@@ -217,7 +217,7 @@ uint8_t modifierScan(uint8_t bit) {
 
 uint16_t keyId(const KeySpec& spec) {
   if (spec.kind == Kind::PAUSE) return PAUSE_ID;
-  return static_cast<uint16_t>(spec.scan | (spec.e0 ? 0x100 : 0));
+  return placeId({spec.scan, spec.e0});
 }
 
 constexpr std::array<uint8_t, 3> kModifierOrder{SHIFT_LEFT, CTRL, ALT};
