@@ -193,10 +193,10 @@ console::TimeOfDay HostCore::timeOfDay(uint64_t machineNs) {
   return *clock;
 }
 
-void HostCore::soundTo(uint64_t machineNs) {
+uint64_t HostCore::soundTo(uint64_t machineNs) {
   const size_t before = samples_.size();
-  speaker_.advance(machineNs, samples_);
-  if (samples_.size() == before) return;
+  const uint64_t nextTickNs = speaker_.advance(machineNs, samples_);
+  if (samples_.size() == before) return nextTickNs;
   if (frontEndSound_) frontEnd_.playSamples(samples_.data() + before, samples_.size() - before);
   if (video_) video_->addSamples(samples_.data() + before, samples_.size() - before);
   if (!wav_) {
@@ -205,12 +205,12 @@ void HostCore::soundTo(uint64_t machineNs) {
     wav_->write(samples_.data(), samples_.size());
     samples_.clear();
   }
+  return nextTickNs;
 }
 
 uint64_t HostCore::advance(uint64_t machineNs) {
   uint64_t deadline = frontEnd_.keepPace(machineNs);
-  soundTo(machineNs);
-  deadline = std::min(deadline, console::soundTickTimeNs(console::soundTicksUpTo(machineNs)));
+  deadline = std::min(deadline, soundTo(machineNs));
   // Whatever is due at a time of its own gets a pump at that very time.
   auto due = [&](uint64_t atNs) {
     if (atNs > machineNs) deadline = std::min(deadline, atNs);

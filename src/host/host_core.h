@@ -124,7 +124,9 @@ class HostCore : public console::MachinePort {
   void outputLost(const std::string& what);
   void deliverLiveKeys(uint64_t machineNs, console::KeySink& deliver);
   void setStatus(const RunStatus& status);
-  void soundTo(uint64_t machineNs);
+  // Runs the sound ticks up to machineNs and hands their samples on; returns the next tick's
+  // time.
+  uint64_t soundTo(uint64_t machineNs);
   void showVideoProgress();
   bool ending(uint64_t machineNs);
 
