@@ -263,11 +263,10 @@ uint8_t modeBit(RunMode mode) {
 
 // Where an option works, for the message that refuses it elsewhere.
 std::string whereItWorks(uint8_t modes) {
-  std::vector<std::string> places;
-  if (modes & IN_WINDOW) places.push_back("in the window");
-  if (modes & IN_TERMINAL) places.push_back("with --terminal");
-  if (modes & IN_HEADLESS) places.push_back("with --headless");
-  if (modes & IN_TIMEDEMO) places.push_back("with --timedemo");
+  std::vector<std::string_view> places;
+  for (RunMode mode : {RunMode::WINDOW, RunMode::TERMINAL, RunMode::HEADLESS, RunMode::TIMEDEMO}) {
+    if (modes & modeBit(mode)) places.push_back(modeName(mode));
+  }
   std::string text;
   for (size_t i = 0; i < places.size(); ++i) {
     if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
