@@ -112,8 +112,8 @@ struct OptionSpec {
   std::string_view help;
   // The manual page's paragraph: plain text; *bold* and _italic_ mark options and values.
   std::string_view manual;
-  // What the value may be, for the shell's completion: "FILE", "DIR", or words separated by
-  // '|' ("filtered|raw"); "" for anything.
+  // What the value may be, for the shell's completion: "FILE", or words separated by '|'
+  // ("filtered|raw"); "" for anything.
   std::string_view completion;
   // The configuration file has a setting of the same name (a flag's value: true or false).
   bool setting = false;
