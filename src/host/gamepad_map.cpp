@@ -12,7 +12,7 @@ struct ControlSpec {
 };
 
 // In the order of GamepadControl.
-constexpr std::array<ControlSpec, GAMEPAD_CONTROL_COUNT> kControls{{
+constexpr std::array<ControlSpec, GAMEPAD_CONTROL_COUNT> CONTROLS{{
     {"a", "Enter"},
     {"b", "n"},
     {"x", "Space"},
@@ -43,18 +43,18 @@ constexpr std::array<ControlSpec, GAMEPAD_CONTROL_COUNT> kControls{{
 }  // namespace
 
 std::string_view gamepadControlName(GamepadControl control) {
-  return kControls[static_cast<size_t>(control)].name;
+  return CONTROLS[static_cast<size_t>(control)].name;
 }
 
 std::optional<GamepadControl> gamepadControlNamed(std::string_view name) {
-  for (size_t i = 0; i < kControls.size(); ++i) {
-    if (kControls[i].name == name) return static_cast<GamepadControl>(i);
+  for (size_t i = 0; i < CONTROLS.size(); ++i) {
+    if (CONTROLS[i].name == name) return static_cast<GamepadControl>(i);
   }
   return std::nullopt;
 }
 
 GamepadMap::GamepadMap() {
-  for (size_t i = 0; i < kControls.size(); ++i) keys_[i] = std::string(kControls[i].defaultKey);
+  for (size_t i = 0; i < CONTROLS.size(); ++i) keys_[i] = std::string(CONTROLS[i].defaultKey);
 }
 
 std::string GamepadMap::set(std::string_view control, std::string_view pcKey) {

@@ -7,7 +7,7 @@ namespace zept::host {
 namespace {
 
 // The classic PC code page, code by code, as Unicode code points.
-constexpr std::array<uint16_t, 256> kCodePage = {
+constexpr std::array<uint16_t, 256> CODE_PAGE = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
@@ -47,16 +47,16 @@ constexpr uint8_t PILCROW = 0x14, SECTION_SIGN = 0x15;
 }  // namespace
 
 uint32_t unicodeOfCharacter(uint8_t character) {
-  return kCodePage[character];
+  return CODE_PAGE[character];
 }
 
 uint8_t characterFromUnicode(uint32_t codePoint) {
   if (codePoint >= 32 && codePoint <= 126) return static_cast<uint8_t>(codePoint);
   // Of the symbols in the control range only these two are typed, by some layouts.
-  if (codePoint == kCodePage[PILCROW]) return PILCROW;
-  if (codePoint == kCodePage[SECTION_SIGN]) return SECTION_SIGN;
-  for (std::size_t i = 0x80; i < kCodePage.size(); ++i) {
-    if (kCodePage[i] == codePoint) return static_cast<uint8_t>(i);
+  if (codePoint == CODE_PAGE[PILCROW]) return PILCROW;
+  if (codePoint == CODE_PAGE[SECTION_SIGN]) return SECTION_SIGN;
+  for (std::size_t i = 0x80; i < CODE_PAGE.size(); ++i) {
+    if (CODE_PAGE[i] == codePoint) return static_cast<uint8_t>(i);
   }
   return 0;
 }
