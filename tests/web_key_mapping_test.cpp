@@ -182,11 +182,9 @@ TEST(WebKeyMapping, LocksComeFromTheBrowsersState) {
 
 TEST(WebKeyMapping, RepeatsPauseBreakAndSysRq) {
   KeyTranslator keys;
-  // Auto-repeat: further presses with the code of the first.
+  // Auto-repeat: further presses of the held key, with the code of the first.
   ASSERT_TRUE(keys.translate(press("F5")));
-  KeyInput again = press("F5");
-  again.repeat = true;
-  auto repeated = keys.translate(again);
+  auto repeated = keys.translate(press("F5"));
   ASSERT_TRUE(repeated);
   EXPECT_EQ(repeated->scanCode, 0x3F);
   EXPECT_FALSE(repeated->release);

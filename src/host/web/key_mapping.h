@@ -26,8 +26,7 @@ std::optional<PcKey> pcKeyForCode(std::string_view code);
 // One key event as the browser reports it.
 struct KeyInput {
   std::string_view code;  // KeyboardEvent.code: the place
-  bool pressed = true;    // false: released
-  bool repeat = false;    // an auto-repeated press
+  bool pressed = true;    // false: released; a press of a held key is an auto-repeat
   // KeyboardEvent.key when it is a character (one code point): what the layout types with the
   // modifiers held; 0 when it is a key's name ("Enter", "F1", "Dead", ...).
   uint32_t typed = 0;

@@ -81,17 +81,16 @@ EMSCRIPTEN_KEEPALIVE char* zept_key_code() {
   return code;
 }
 
-// A key event of the page, its KeyboardEvent.code in zept_key_code(): press or release,
-// auto-repeat, the code point of KeyboardEvent.key when it is one character (else 0), and
+// A key event of the page, its KeyboardEvent.code in zept_key_code(): press (an auto-repeat
+// too) or release, the code point of KeyboardEvent.key when it is one character (else 0), and
 // flags: 1 the key is AltGraph, 2 NumLock, 4 CapsLock, 8 ScrollLock on after the event.
-EMSCRIPTEN_KEEPALIVE void zept_key(int pressed, int repeat, uint32_t typed, int flags) {
+EMSCRIPTEN_KEEPALIVE void zept_key(int pressed, uint32_t typed, int flags) {
   if (running == nullptr) return;
   char* code = zept_key_code();
   code[KEY_CODE_BYTES - 1] = '\0';
   web::KeyInput input;
   input.code = code;
   input.pressed = pressed != 0;
-  input.repeat = repeat != 0;
   input.typed = typed;
   input.altGraph = (flags & 1) != 0;
   input.numLock = (flags & 2) != 0;

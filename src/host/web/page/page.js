@@ -226,7 +226,7 @@
     if (!running || onControl(event) || !event.code) return;
     event.preventDefault();
     zept.stringToUTF8(event.code, zept._zept_key_code(), KEY_CODE_BYTES);
-    zept._zept_key(event.type === 'keydown' ? 1 : 0, event.repeat ? 1 : 0,
+    zept._zept_key(event.type === 'keydown' ? 1 : 0,
       event.type === 'keydown' ? typedCodePoint(event.key) : 0, lockFlags(event));
   }
   window.addEventListener('keydown', keyEvent);
