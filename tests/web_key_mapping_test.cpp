@@ -188,6 +188,13 @@ TEST(WebKeyMapping, RepeatsPauseBreakAndSysRq) {
   ASSERT_TRUE(repeated);
   EXPECT_EQ(repeated->scanCode, 0x3F);
   EXPECT_FALSE(repeated->release);
+  // Pause held, then Ctrl: its repeats stay Pause, not Break.
+  KeyTranslator held;
+  ASSERT_TRUE(held.translate(press("Pause")));
+  held.translate(press("ControlLeft"));
+  auto pauseAgain = held.translate(press("Pause"));
+  ASSERT_TRUE(pauseAgain);
+  EXPECT_EQ(text(*pauseAgain), text(KeyEvent{0x45, false, false, console::CTRL, 0}));
 
   // Pause is Ctrl with NumLock; with Ctrl held it is Break (E0 46), released as pressed.
   KeyTranslator pause;
