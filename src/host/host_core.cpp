@@ -472,30 +472,26 @@ RunEnd runProgram(RunPlan plan, FrontEnd& frontEnd, console::Routine startUp) {
     return failed;
   }
   const auto wallStart = std::chrono::steady_clock::now();
-  int status;
-  {
-    console::Console console(core, console::ConsoleOptions{speedPercent});
-    core.watch(console.machine, console.memory);
-    status = console.run(startUp);
-    RunEnd end = core.finish(status);
-    const double wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (timedemo) {
-      if (end.stopSignal != 0) {
-        std::cerr << "zept: the timedemo was stopped by " << signalName(end.stopSignal) << " after "
-                  << formatMachineSeconds(end.endNs)
-                  << " s of machine time; a partial run has no figures\n";
+  console::Console console(core, console::ConsoleOptions{speedPercent});
+  core.watch(console.machine, console.memory);
+  RunEnd end = core.finish(console.run(startUp));
+  const double wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  if (timedemo) {
+    if (end.stopSignal != 0) {
+      std::cerr << "zept: the timedemo was stopped by " << signalName(end.stopSignal) << " after "
+                << formatMachineSeconds(end.endNs)
+                << " s of machine time; a partial run has no figures\n";
+      end.status = EXIT_FAILED;
+    } else {
+      const std::string line = figuresLine(end, wallSeconds);
+      if (!streams.writeOutput(line, error)) {
+        std::cerr << "zept: output lost: " << error << "\n";
         end.status = EXIT_FAILED;
-      } else {
-        const std::string line = figuresLine(end, wallSeconds);
-        if (!streams.writeOutput(line, error)) {
-          std::cerr << "zept: output lost: " << error << "\n";
-          end.status = EXIT_FAILED;
-        }
       }
     }
-    return end;
   }
+  return end;
 }
 
 }  // namespace zept::host
