@@ -316,8 +316,6 @@ bool HostCore::pump(uint64_t machineNs, console::KeySink& keys,
   bool goOn = !ending(machineNs);
   if (replayer_) {
     // a replay plays the recorded keys only
-    live_->held.clear();
-    livePad_->held.clear();
     if (!goOn) {
       replayer_->endedElsewhere();
     } else {
@@ -328,10 +326,10 @@ bool HostCore::pump(uint64_t machineNs, console::KeySink& keys,
     setStatus(status);
   } else {
     deliverLiveKeys(machineNs, deliver);
-    live_->held.clear();
-    livePad_->held.clear();
     keys_.deliverDue(machineNs, deliver);
   }
+  live_->held.clear();
+  livePad_->held.clear();
   std::vector<std::string> failed;
   shots_.takeDue(machineNs, memory, failed);
   for (const std::string& failure : failed) outputLost(failure);
