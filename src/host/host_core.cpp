@@ -147,8 +147,7 @@ bool HostCore::open(std::string& error) {
     header.speaker = o.speaker;
     header.inputIsConsole = streams_.inputIsConsole();
     header.outputIsConsole = streams_.outputIsConsole();
-    header.clock = timeOfDayAt(startOfDayNs_.value_or(0));
-    if (!startOfDayNs_) header.clock = *frontEnd_.wallClock();
+    header.clock = startOfDayNs_ ? timeOfDayAt(*startOfDayNs_) : *frontEnd_.wallClock();
     recorder_ = Recorder::create(o.recordPath, header, error);
     if (!recorder_) return false;
   }
