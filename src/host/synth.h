@@ -12,8 +12,9 @@
 // Time is kept in exact integer arithmetic: sound tick k starts at sample
 // floor(k * 2048 * rate / 1193180), so no drift builds up however long the run.
 //
-// It is driven one sound tick at a time, on the game's thread, from machine time:
-// `synth.tick(sound.soundTick(), samples)`.
+// It is driven one sound tick at a time, from machine time: `synth.tick(sound.soundTick(),
+// samples)`, on the game's thread, or on a worker of its own where nobody listens
+// (background_synth.h).
 #pragma once
 
 #include <array>
