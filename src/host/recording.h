@@ -1,5 +1,5 @@
 // Recordings: everything that came into a run from outside, so that the run can be played
-// again to the identical game, in either host, however the recorded run was paced.
+// again to the identical game, on any front end, however the recorded run was paced.
 //
 // A recording is a plain text file. Blank lines are ignored and a word starting with '#'
 // starts a comment. The first line is the header:
@@ -75,7 +75,7 @@ struct Recording {
 
 struct RecordingParse {
   Recording recording;
-  std::string error;  // "FILE:LINE: message" or "cannot read recording FILE: reason"
+  std::string error;  // "FILE:LINE: message", or "FILE: message" when unreadable (input_file.h)
 };
 
 // A recording is refused whole when any line is damaged, when times go back, when a key comes
