@@ -12,7 +12,6 @@ constexpr size_t HEADER_BYTES = 44;
 constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - (HEADER_BYTES - 8);
 static_assert(WavWriter::FORMAT_MAX_SAMPLES == MAX_DATA_BYTES / 2);
 
-
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
