@@ -148,7 +148,36 @@ TEST(HostCoreKeys, APadsHeldKeyRepeatsAndIsNotBound) {
   EXPECT_EQ(out.list, (std::vector<std::string>{"0 +3F", "200 +3F", "250 +3F", "2xx -3F"}));
 }
 
-TEST(HostCoreKeys, ThePauseAndTheReplaysProgressReachTheStatus) {
+TEST(HostCoreKeys, AReplaysProgressReachesTheStatusInWholeSeconds) {
+  RecordingParse parsed = parseRecording(
+      "zept-recording 1 speed=100 speaker=filtered clock=12:00:00.00 input=console "
+      "output=console\n"
+      "@2.500000000 end\n"
+      "@2.500000000 exit frames=175 picture=0000000000000000 sound=0000000000000000\n",
+      "r.rec");
+  ASSERT_EQ(parsed.error, "");
+  LiveFrontEnd frontEnd;
+  StandardStreams streams;
+  RunPlan plan;
+  plan.options = options("");
+  plan.replay = std::move(parsed.recording);
+  HostCore core(std::move(plan), frontEnd, streams);
+  std::string error;
+  ASSERT_TRUE(core.open(error)) << error;
+  Delivered out;
+  runCore(core, 2400 * MS, out);
+  // One change a second, however many pumps come in between.
+  ASSERT_EQ(frontEnd.statuses.size(), 3u);
+  for (size_t i = 0; i < frontEnd.statuses.size(); ++i) {
+    const RunStatus& status = frontEnd.statuses[i];
+    EXPECT_TRUE(status.replaying);
+    EXPECT_FALSE(status.recording);
+    EXPECT_EQ(status.replayLengthNs, 2500 * MS);
+    EXPECT_EQ(status.replayNs, i * console::NS_PER_SECOND);
+  }
+}
+
+TEST(HostCoreKeys, ThePauseReachesTheStatusAndTheTitleSaysWhatTheRunDoes) {
   LiveFrontEnd frontEnd;
   StandardStreams streams;
   HostCore core(RunPlan{}, frontEnd, streams);
