@@ -308,8 +308,8 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     o.wavPath = v;
   } else if (name == "video") {
     o.videoPath = v;
-    std::string extension =
-        v.substr(v.find_last_of('.') == std::string::npos ? v.size() : v.find_last_of('.'));
+    const size_t dot = v.find_last_of('.');
+    std::string extension = dot == std::string::npos ? std::string() : v.substr(dot);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension != ".mp4" && extension != ".webm") {
       return shown + " names neither an .mp4 nor a .webm file";
