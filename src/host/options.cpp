@@ -362,13 +362,9 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     o.mode = RunMode::TIMEDEMO;
   } else if (name == "speaker") {
     o.speakerGiven = true;
-    if (v == "filtered") {
-      o.speaker = SpeakerResponse::SMALL_SPEAKER;
-    } else if (v == "raw") {
-      o.speaker = SpeakerResponse::RAW;
-    } else {
-      return shown + " is neither 'filtered' nor 'raw'";
-    }
+    std::optional<SpeakerResponse> response = parseSpeakerResponse(v);
+    if (!response) return shown + " is neither 'filtered' nor 'raw'";
+    o.speaker = *response;
   } else if (name == "keys") {
     std::optional<KeyLayout> layout = parseKeyLayout(v);
     if (!layout) return shown + " is neither 'pc' nor 'arrows'";
@@ -423,6 +419,16 @@ std::string unknownOption(const std::string& argument, int shortOption) {
 
 std::span<const OptionSpec> optionTable() {
   return OPTIONS;
+}
+
+std::optional<SpeakerResponse> parseSpeakerResponse(std::string_view name) {
+  if (name == "filtered") return SpeakerResponse::SMALL_SPEAKER;
+  if (name == "raw") return SpeakerResponse::RAW;
+  return std::nullopt;
+}
+
+std::string_view speakerResponseName(SpeakerResponse response) {
+  return response == SpeakerResponse::RAW ? "raw" : "filtered";
 }
 
 KeyBindings Options::keyBindings() const {
@@ -502,7 +508,7 @@ std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec
     if (o.printerPath.empty()) return std::nullopt;
     return o.printerPath;
   }
-  if (name == "speaker") return o.speaker == SpeakerResponse::RAW ? "raw" : "filtered";
+  if (name == "speaker") return std::string(speakerResponseName(o.speaker));
   if (name == "keys") return std::string(keyLayoutName(o.keys));
   return std::nullopt;
 }

@@ -113,15 +113,12 @@ RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
         header.speedPercent = *speed;
         break;
       }
-      case 1:
-        if (v == "filtered") {
-          header.speaker = SpeakerResponse::SMALL_SPEAKER;
-        } else if (v == "raw") {
-          header.speaker = SpeakerResponse::RAW;
-        } else {
-          throw ParseError{"speaker=" + quoted(v) + ": neither filtered nor raw"};
-        }
+      case 1: {
+        std::optional<SpeakerResponse> speaker = parseSpeakerResponse(v);
+        if (!speaker) throw ParseError{"speaker=" + quoted(v) + ": neither filtered nor raw"};
+        header.speaker = *speaker;
         break;
+      }
       case 2: {
         std::optional<console::TimeOfDay> clock = parseTimeOfDay(v);
         if (!clock) throw ParseError{"clock=" + quoted(v) + ": not a time of day HH:MM:SS.cc"};
@@ -328,7 +325,7 @@ std::string formatRecordingHeader(const RecordingHeader& header) {
   std::string line(MAGIC);
   line.append(" ").append(std::to_string(RECORDING_FORMAT_VERSION));
   line += " speed=" + std::to_string(header.speedPercent);
-  line += header.speaker == SpeakerResponse::RAW ? " speaker=raw" : " speaker=filtered";
+  line.append(" speaker=").append(speakerResponseName(header.speaker));
   line += " clock=" + formatTimeOfDay(header.clock);
   line += header.inputIsConsole ? " input=console" : " input=redirected";
   line += header.outputIsConsole ? " output=console" : " output=redirected";
