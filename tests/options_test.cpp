@@ -160,6 +160,8 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--timedemo", "r", "--fullscreen"}, "--fullscreen does nothing with --timedemo"},
       {{"--timedemo", "r", "--scale=2"}, "--scale does nothing with --timedemo"},
       {{"--headless", "--mute"}, "--mute does nothing with --headless"},
+      {{"--headless", "--keys", "pc"},
+       "--keys does nothing with --headless: it works only in the window and with --terminal"},
       {{"--terminal", "--fullscreen"},
        "--fullscreen does nothing with --terminal: it works only in the window"},
       {{"--terminal", "--scale", "2"}, "--scale does nothing with --terminal"},

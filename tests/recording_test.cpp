@@ -129,6 +129,8 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
       {"zept-recording 1 colour=blue\n", "r.rec:1: unknown header field 'colour=blue'"},
       {"zept-recording 1 speed=100 speaker=raw clock=25:00:00 input=console output=console\n",
        "r.rec:1: clock='25:00:00': not a time"},
+      {"zept-recording 1 speed=100 speaker=loud clock=12:00:00 input=console output=console\n",
+       "r.rec:1: speaker='loud': neither filtered nor raw"},
       {h + "1.0 press F5 shift=00 char=00\n", "r.rec:2: '1.0' is not an event's time"},
       {h + "@1.0000000001 end\n", "r.rec:2: '@1.0000000001' is not a machine time"},
       {h + "@1\n", "r.rec:2: an event must follow the time"},
