@@ -85,11 +85,11 @@ class Keys {
   KeyTranslator translator;
   uint16_t mod = 0;  // the lock states SDL reports
 
-  std::optional<KeyEvent> press(SDL_Scancode sc, uint32_t text = 0, bool repeat = false) {
-    return translator.translate({sc, true, repeat, usKey(sc), mod, text}).event;
+  std::optional<KeyEvent> press(SDL_Scancode sc, uint32_t text = 0) {
+    return translator.translate({sc, true, usKey(sc), mod, text}).event;
   }
   std::optional<KeyEvent> release(SDL_Scancode sc) {
-    return translator.translate({sc, false, false, usKey(sc), mod, 0}).event;
+    return translator.translate({sc, false, usKey(sc), mod, 0}).event;
   }
   uint8_t characterOf(SDL_Scancode sc, uint32_t text = 0) {
     auto event = press(sc, text);
@@ -225,7 +225,7 @@ TEST(SdlKeyMapping, RightAltAsAltGrTypesTheLayoutsThirdLevel) {
 TEST(SdlKeyMapping, AutoRepeatArrivesAsFurtherPresses) {
   Keys keys;
   auto first = keys.press(SDL_SCANCODE_F5);
-  auto again = keys.press(SDL_SCANCODE_F5, 0, true);
+  auto again = keys.press(SDL_SCANCODE_F5);
   ASSERT_TRUE(first && again);
   EXPECT_FALSE(again->release);
   EXPECT_EQ(again->scanCode, 0x3F);
@@ -266,14 +266,14 @@ TEST(SdlKeyMapping, PauseBreakAndSysReqTakeTheirCodesFromTheModifiers) {
 
 TEST(SdlKeyMapping, AltEnterBelongsToTheHost) {
   KeyTranslator translator;
-  auto send = [&](SDL_Scancode sc, bool pressed, bool repeat = false) {
-    return translator.translate({sc, pressed, repeat, SDL_SCANCODE_TO_KEYCODE(sc), 0, 0});
+  auto send = [&](SDL_Scancode sc, bool pressed) {
+    return translator.translate({sc, pressed, SDL_SCANCODE_TO_KEYCODE(sc), 0, 0});
   };
   EXPECT_TRUE(send(SDL_SCANCODE_LALT, true).event);  // Alt itself reaches the console
   Translation hot = send(SDL_SCANCODE_RETURN, true);
   EXPECT_TRUE(hot.toggleFullscreen);
   EXPECT_FALSE(hot.event);
-  Translation repeat = send(SDL_SCANCODE_RETURN, true, true);
+  Translation repeat = send(SDL_SCANCODE_RETURN, true);
   EXPECT_FALSE(repeat.toggleFullscreen);
   EXPECT_FALSE(repeat.event);
   EXPECT_FALSE(send(SDL_SCANCODE_RETURN, false).event) << "nor does its release";
@@ -282,15 +282,15 @@ TEST(SdlKeyMapping, AltEnterBelongsToTheHost) {
   // Enter alone, and Enter held before Alt went down, are the console's.
   EXPECT_TRUE(send(SDL_SCANCODE_RETURN, true).event);
   send(SDL_SCANCODE_RALT, true);
-  Translation held = send(SDL_SCANCODE_RETURN, true, true);
+  Translation held = send(SDL_SCANCODE_RETURN, true);
   EXPECT_FALSE(held.toggleFullscreen);
   EXPECT_TRUE(held.event);
 }
 
 TEST(SdlKeyMapping, CtrlAltSBelongsToTheHostByTheLayoutsLetter) {
   KeyTranslator translator;
-  auto send = [&](SDL_Scancode sc, bool pressed, SDL_Keycode layoutKey, bool repeat = false) {
-    return translator.translate({sc, pressed, repeat, layoutKey, 0, 0});
+  auto send = [&](SDL_Scancode sc, bool pressed, SDL_Keycode layoutKey) {
+    return translator.translate({sc, pressed, layoutKey, 0, 0});
   };
   auto plain = [&](SDL_Scancode sc, bool pressed) {
     return send(sc, pressed, sc == SDL_SCANCODE_S ? SDLK_s : SDL_SCANCODE_TO_KEYCODE(sc));
@@ -309,7 +309,7 @@ TEST(SdlKeyMapping, CtrlAltSBelongsToTheHostByTheLayoutsLetter) {
   Translation hot = plain(SDL_SCANCODE_S, true);
   EXPECT_TRUE(hot.saveScreenshot);
   EXPECT_FALSE(hot.event);
-  Translation repeat = send(SDL_SCANCODE_S, true, SDLK_s, true);
+  Translation repeat = send(SDL_SCANCODE_S, true, SDLK_s);
   EXPECT_FALSE(repeat.saveScreenshot);
   EXPECT_FALSE(repeat.event);
   EXPECT_FALSE(plain(SDL_SCANCODE_S, false).event);
@@ -326,9 +326,9 @@ TEST(SdlKeyMapping, CtrlAltSBelongsToTheHostByTheLayoutsLetter) {
 
 TEST(SdlKeyMapping, CtrlAltUpDownAndMAreTheVolumesKeys) {
   KeyTranslator translator;
-  auto send = [&](SDL_Scancode sc, bool pressed, bool repeat = false) {
+  auto send = [&](SDL_Scancode sc, bool pressed) {
     const SDL_Keycode layoutKey = sc == SDL_SCANCODE_M ? SDLK_m : SDL_SCANCODE_TO_KEYCODE(sc);
-    return translator.translate({sc, pressed, repeat, layoutKey, 0, 0});
+    return translator.translate({sc, pressed, layoutKey, 0, 0});
   };
   Translation up = send(SDL_SCANCODE_UP, true);
   EXPECT_TRUE(up.event) << "the arrow alone is the console's";
@@ -336,8 +336,8 @@ TEST(SdlKeyMapping, CtrlAltUpDownAndMAreTheVolumesKeys) {
   send(SDL_SCANCODE_UP, false);
   send(SDL_SCANCODE_LCTRL, true);
   send(SDL_SCANCODE_LALT, true);
-  for (bool repeat : {false, true, true}) {  // holding the key goes on stepping
-    Translation louder = send(SDL_SCANCODE_UP, true, repeat);
+  for (int press = 0; press < 3; ++press) {  // the press and two repeats: holding goes on stepping
+    Translation louder = send(SDL_SCANCODE_UP, true);
     EXPECT_EQ(louder.volumeStep, 1);
     EXPECT_FALSE(louder.event);
   }
@@ -349,7 +349,7 @@ TEST(SdlKeyMapping, CtrlAltUpDownAndMAreTheVolumesKeys) {
   Translation mute = send(SDL_SCANCODE_M, true);
   EXPECT_TRUE(mute.toggleMute);
   EXPECT_FALSE(mute.event);
-  EXPECT_FALSE(send(SDL_SCANCODE_M, true, true).toggleMute) << "once per press";
+  EXPECT_FALSE(send(SDL_SCANCODE_M, true).toggleMute) << "once per press";
   EXPECT_FALSE(send(SDL_SCANCODE_M, false).event);
 }
 

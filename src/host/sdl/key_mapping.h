@@ -33,7 +33,6 @@ uint32_t firstCodePoint(const char* utf8);
 struct KeyInput {
   SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
   bool pressed = true;                   // false: released
-  bool repeat = false;                   // an auto-repeated press
   SDL_Keycode layoutKey = SDLK_UNKNOWN;  // the layout's key at this place, unshifted
   uint16_t sdlMod = 0;                   // SDL's modifier state after the event (locks are read)
   uint32_t text = 0;                     // code point the layout typed with this press, 0 if none

@@ -331,7 +331,6 @@ void Window::handleKey(const SDL_Event& event, console::KeySink& keys) {
   sdl::KeyInput input;
   input.scancode = event.key.keysym.scancode;
   input.pressed = event.type == SDL_KEYDOWN;
-  input.repeat = event.key.repeat != 0;
   input.layoutKey = SDL_GetKeyFromScancode(input.scancode);
   input.sdlMod = event.key.keysym.mod;
   if (input.pressed) {
