@@ -253,10 +253,13 @@ void HostCore::showVideoProgress() {
   if (progressShownAtNs_ == 0) progressShownAtNs_ = nowNs;  // a short run shows nothing
   if (nowNs < progressShownAtNs_ + EVERY_NS) return;
   progressShownAtNs_ = nowNs;
+  const auto tenths = [](uint64_t ns) {
+    return formatMachineSeconds(ns / 100'000'000 * 100'000'000);
+  };
   const uint64_t doneNs = video_->writtenNs();
-  std::string line = "\rzept: video " + formatMachineSeconds(doneNs / 100'000'000 * 100'000'000);
+  std::string line = "\rzept: video " + tenths(doneNs);
   if (videoLengthNs_ != 0) {
-    line += " s of " + formatMachineSeconds(videoLengthNs_ / 100'000'000 * 100'000'000) + " s (" +
+    line += " s of " + tenths(videoLengthNs_) + " s (" +
             std::to_string(std::min<uint64_t>(100, doneNs * 100 / videoLengthNs_)) + " %)";
   } else {
     line += " s";
