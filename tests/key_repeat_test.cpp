@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "console/scan_codes.h"
 #include "host/front_end.h"
 
 namespace zept::host {
@@ -12,11 +13,12 @@ namespace {
 
 constexpr uint64_t MS = 1'000'000;
 using console::KeyEvent;
+namespace scan = console::scan;
 
-constexpr KeyEvent F5{0x3F, false, false, 0, 0};
-constexpr KeyEvent F5_UP{0x3F, false, true, 0, 0};
-constexpr KeyEvent F4{0x3E, false, false, 0, 0};
-constexpr KeyEvent SHIFT{0x2A, false, false, console::SHIFT_LEFT, 0};
+constexpr KeyEvent F5{scan::F5, false, false, 0, 0};
+constexpr KeyEvent F5_UP{scan::F5, false, true, 0, 0};
+constexpr KeyEvent F4{scan::F4, false, false, 0, 0};
+constexpr KeyEvent SHIFT{scan::LEFT_SHIFT, false, false, console::SHIFT_LEFT, 0};
 
 struct Presses : console::KeySink {
   std::vector<std::pair<uint64_t, uint8_t>> list;  // (ms, scan code) of every press
@@ -59,13 +61,35 @@ TEST(KeyRepeater, TheDesktopsRepeatsAreDroppedAndTheLastKeyRepeats) {
   // F5's desktop repeat at 50 ms is dropped; F4 at 150 ms takes the repeat over; Shift
   // neither repeats nor stops it.
   run(repeater, {{0, F5}, {50, F5}, {150, F4}, {200, SHIFT}}, 460, out);
-  EXPECT_EQ(out.list, (std::vector<std::pair<uint64_t, uint8_t>>{{0, 0x3F},
-                                                                 {100, 0x3F},
-                                                                 {150, 0x3E},
-                                                                 {200, 0x2A},
-                                                                 {250, 0x3E},
-                                                                 {350, 0x3E},
-                                                                 {450, 0x3E}}));
+  EXPECT_EQ(out.list, (std::vector<std::pair<uint64_t, uint8_t>>{{0, scan::F5},
+                                                                 {100, scan::F5},
+                                                                 {150, scan::F4},
+                                                                 {200, scan::LEFT_SHIFT},
+                                                                 {250, scan::F4},
+                                                                 {350, scan::F4},
+                                                                 {450, scan::F4}}));
+}
+
+TEST(KeyRepeater, ModifiersAndLocksNeitherRepeatNorStopARepeat) {
+  const KeyEvent keys[] = {
+      {scan::LEFT_SHIFT, false, false, 0, 0},  {scan::RIGHT_SHIFT, false, false, 0, 0},
+      {scan::CTRL, false, false, 0, 0},        {scan::CTRL, true, false, 0, 0},
+      {scan::ALT, false, false, 0, 0},         {scan::ALT, true, false, 0, 0},
+      {scan::CAPS_LOCK, false, false, 0, 0},   {scan::NUM_LOCK, false, false, 0, 0},
+      {scan::SCROLL_LOCK, false, false, 0, 0},
+  };
+  for (const KeyEvent& key : keys) {
+    KeyRepeater repeater(RepeatPace{100, 10});
+    Presses out;
+    run(repeater, {{0, F5}, {150, key}}, 460, out);
+    EXPECT_EQ(out.list, (std::vector<std::pair<uint64_t, uint8_t>>{{0, scan::F5},
+                                                                   {100, scan::F5},
+                                                                   {150, key.scanCode},
+                                                                   {200, scan::F5},
+                                                                   {300, scan::F5},
+                                                                   {400, scan::F5}}))
+        << "scan code " << int(key.scanCode) << (key.e0 ? " with E0" : "");
+  }
 }
 
 TEST(KeyRepeater, ALatePumpGetsOneRepeatAndTheBeatStays) {
