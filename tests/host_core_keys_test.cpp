@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/console_system.h"
 #include "console/machine.h"
+#include "console/scan_codes.h"
 #include "host/host_core.h"
 #include "support/run_zept.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr uint64_t MS = 1'000'000;
 using console::KeyEvent;
+namespace scan = console::scan;
 
 // Hands over the keyboard's and the pad's events once machine time has reached theirs (as a
 // person's come in while the machine runs); remembers the status it was told.
@@ -54,10 +56,10 @@ struct Delivered : console::KeySink {
   }
 };
 
-constexpr KeyEvent RIGHT{0x4D, true, false, 0, 0};
-constexpr KeyEvent RIGHT_UP{0x4D, true, true, 0, 0};
-constexpr KeyEvent F5{0x3F, false, false, 0, 0};
-constexpr KeyEvent F5_UP{0x3F, false, true, 0, 0};
+constexpr KeyEvent RIGHT{scan::RIGHT, true, false, 0, 0};
+constexpr KeyEvent RIGHT_UP{scan::RIGHT, true, true, 0, 0};
+constexpr KeyEvent F5{scan::F5, false, false, 0, 0};
+constexpr KeyEvent F5_UP{scan::F5, false, true, 0, 0};
 
 // Pumps at every deadline the core asks for, up to endNs; pump number i hands over the front
 // end's i-th entries.
@@ -183,11 +185,11 @@ TEST(HostCoreKeys, ThePauseReachesTheStatusAndTheTitleSaysWhatTheRunDoes) {
   HostCore core(RunPlan{}, frontEnd, streams);
   std::string error;
   ASSERT_TRUE(core.open(error)) << error;
-  frontEnd.keys = {{10 * MS, KeyEvent{0x1D, false, false, console::CTRL, 0}},
-                   {10 * MS, KeyEvent{0x45, false, false, console::CTRL, 0}},
-                   {10 * MS, KeyEvent{0x45, false, true, console::CTRL, 0}},
-                   {10 * MS, KeyEvent{0x1D, false, true, 0, 0}},
-                   {80 * MS, KeyEvent{0x39, false, false, 0, ' '}}};
+  frontEnd.keys = {{10 * MS, KeyEvent{scan::CTRL, false, false, console::CTRL, 0}},
+                   {10 * MS, KeyEvent{scan::NUM_LOCK, false, false, console::CTRL, 0}},
+                   {10 * MS, KeyEvent{scan::NUM_LOCK, false, true, console::CTRL, 0}},
+                   {10 * MS, KeyEvent{scan::CTRL, false, true, 0, 0}},
+                   {80 * MS, KeyEvent{scan::SPACE, false, false, 0, ' '}}};
   console::Console console(core);
   while (console.machine.nowNs() < 200 * MS) console::pollEvents();
   ASSERT_EQ(frontEnd.statuses.size(), 3u);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/scan_codes.h"
+
 namespace zept::host {
 namespace {
 
@@ -13,6 +15,7 @@ using console::CTRL;
 using console::KeyEvent;
 using console::NUM_LOCK;
 using console::SHIFT_LEFT;
+namespace scan = console::scan;
 
 struct Events : console::KeySink {
   std::vector<KeyEvent> list;
@@ -29,8 +32,8 @@ std::vector<std::vector<int>> through(KeyBinder& binder, std::initializer_list<K
   return table;
 }
 
-constexpr KeyEvent RIGHT{0x4D, true, false, 0, 0};
-constexpr KeyEvent RIGHT_UP{0x4D, true, true, 0, 0};
+constexpr KeyEvent RIGHT{scan::RIGHT, true, false, 0, 0};
+constexpr KeyEvent RIGHT_UP{scan::RIGHT, true, true, 0, 0};
 
 TEST(KeyBindings, DesktopKeysByPlaceAndPcKeysByAnyName) {
   KeyBindings b;
@@ -38,9 +41,9 @@ TEST(KeyBindings, DesktopKeysByPlaceAndPcKeysByAnyName) {
   EXPECT_EQ(b.bind("KP4", "Ctrl+NumLock"), "");
   EXPECT_EQ(b.bind("a", "?"), "");
   EXPECT_EQ(b.bind("Right", "F4"), "") << "a later binding replaces an earlier one";
-  ASSERT_NE(b.boundTo(0x4D, true), nullptr);
-  EXPECT_EQ(*b.boundTo(0x4D, true), "F4");
-  EXPECT_EQ(b.boundTo(0x4D, false), nullptr) << "the keypad's 6 is another place";
+  ASSERT_NE(b.boundTo(scan::RIGHT, true), nullptr);
+  EXPECT_EQ(*b.boundTo(scan::RIGHT, true), "F4");
+  EXPECT_EQ(b.boundTo(scan::RIGHT, false), nullptr) << "the keypad's 6 is another place";
   const std::pair<std::string_view, std::string_view> bad[] = {
       {"A", "F5"},   {"Shift+a", "F5"}, {"?", "F5"},   {"Pause", "F5"},
       {"F13", "F5"}, {"Right", "F13"},  {"Right", ""}, {"", "F5"},
@@ -54,12 +57,12 @@ TEST(KeyBindings, DesktopKeysByPlaceAndPcKeysByAnyName) {
 
 TEST(KeyBindings, ArrowsLayoutAndBindingsOverIt) {
   KeyBindings all = KeyBindings::of(KeyLayout::ARROWS);
-  EXPECT_EQ(*all.boundTo(0x4B, true), "F4");
-  EXPECT_EQ(*all.boundTo(0x4D, true), "F5");
+  EXPECT_EQ(*all.boundTo(scan::LEFT, true), "F4");
+  EXPECT_EQ(*all.boundTo(scan::RIGHT, true), "F5");
   KeyBindings mine;
   mine.bind("Right", "F6");
   all.add(mine);
-  EXPECT_EQ(*all.boundTo(0x4D, true), "F6");
+  EXPECT_EQ(*all.boundTo(scan::RIGHT, true), "F6");
   EXPECT_TRUE(KeyBindings::of(KeyLayout::PC).empty());
   EXPECT_EQ(parseKeyLayout("arrows"), KeyLayout::ARROWS);
   EXPECT_EQ(parseKeyLayout("Arrows"), std::nullopt);
@@ -69,12 +72,14 @@ TEST(KeyBindings, ArrowsLayoutAndBindingsOverIt) {
 TEST(KeyBinder, BoundKeysBecomeTheirPcKeysOthersPass) {
   KeyBinder binder(KeyBindings::of(KeyLayout::ARROWS));
   // Right pressed, repeated by the desktop, released; then a letter passes unchanged.
-  EXPECT_EQ(through(binder, {RIGHT, RIGHT, RIGHT_UP, KeyEvent{0x1E, false, false, 0, 'a'}}),
-            (std::vector<std::vector<int>>{
-                {0x3F, 0, 0, 0, 0}, {0x3F, 0, 0, 0, 0}, {0x3F, 0, 1, 0, 0}, {0x1E, 0, 0, 0, 'a'}}));
+  EXPECT_EQ(through(binder, {RIGHT, RIGHT, RIGHT_UP, KeyEvent{scan::A, false, false, 0, 'a'}}),
+            (std::vector<std::vector<int>>{{scan::F5, 0, 0, 0, 0},
+                                           {scan::F5, 0, 0, 0, 0},
+                                           {scan::F5, 0, 1, 0, 0},
+                                           {scan::A, 0, 0, 0, 'a'}}));
   // The desktop's shift state goes with the bound key.
-  EXPECT_EQ(through(binder, {KeyEvent{0x4B, true, false, NUM_LOCK, 0}}),
-            (std::vector<std::vector<int>>{{0x3E, 0, 0, NUM_LOCK, 0}}));
+  EXPECT_EQ(through(binder, {KeyEvent{scan::LEFT, true, false, NUM_LOCK, 0}}),
+            (std::vector<std::vector<int>>{{scan::F4, 0, 0, NUM_LOCK, 0}}));
 }
 
 TEST(KeyBinder, PrefixesArePressedAroundTheKeyAndHeldForOthers) {
@@ -82,21 +87,21 @@ TEST(KeyBinder, PrefixesArePressedAroundTheKeyAndHeldForOthers) {
   b.bind("p", "Ctrl+NumLock");
   b.bind("k", "Y");
   KeyBinder binder(b);
-  EXPECT_EQ(
-      through(binder, {KeyEvent{0x19, false, false, 0, 'p'}, KeyEvent{0x1E, false, false, 0, 'a'},
-                       KeyEvent{0x19, false, true, 0, 0}}),
-      (std::vector<std::vector<int>>{{0x1D, 0, 0, CTRL, 0},
-                                     {0x45, 0, 0, CTRL, 0},
-                                     {0x1E, 0, 0, CTRL, 'a'},  // Ctrl is down meanwhile
-                                     {0x45, 0, 1, CTRL, 0},
-                                     {0x1D, 0, 1, 0, 0}}));
+  EXPECT_EQ(through(binder, {KeyEvent{scan::P, false, false, 0, 'p'},
+                             KeyEvent{scan::A, false, false, 0, 'a'},
+                             KeyEvent{scan::P, false, true, 0, 0}}),
+            (std::vector<std::vector<int>>{{scan::CTRL, 0, 0, CTRL, 0},
+                                           {scan::NUM_LOCK, 0, 0, CTRL, 0},
+                                           {scan::A, 0, 0, CTRL, 'a'},  // Ctrl is down meanwhile
+                                           {scan::NUM_LOCK, 0, 1, CTRL, 0},
+                                           {scan::CTRL, 0, 1, 0, 0}}));
   // An upper-case letter is Shift with its key; the character follows the shift.
-  EXPECT_EQ(
-      through(binder, {KeyEvent{0x25, false, false, 0, 'k'}, KeyEvent{0x25, false, true, 0, 0}}),
-      (std::vector<std::vector<int>>{{0x2A, 0, 0, SHIFT_LEFT, 0},
-                                     {0x15, 0, 0, SHIFT_LEFT, 'Y'},
-                                     {0x15, 0, 1, SHIFT_LEFT, 0},
-                                     {0x2A, 0, 1, 0, 0}}));
+  EXPECT_EQ(through(binder, {KeyEvent{scan::K, false, false, 0, 'k'},
+                             KeyEvent{scan::K, false, true, 0, 0}}),
+            (std::vector<std::vector<int>>{{scan::LEFT_SHIFT, 0, 0, SHIFT_LEFT, 0},
+                                           {scan::Y, 0, 0, SHIFT_LEFT, 'Y'},
+                                           {scan::Y, 0, 1, SHIFT_LEFT, 0},
+                                           {scan::LEFT_SHIFT, 0, 1, 0, 0}}));
 }
 
 }  // namespace
