@@ -45,7 +45,6 @@ class Synth {
   explicit Synth(int sampleRateHz = SYNTH_SAMPLE_RATE_HZ,
                  SpeakerResponse response = SpeakerResponse::SMALL_SPEAKER);
 
-  int sampleRateHz() const { return sampleRateHz_; }
   SpeakerResponse response() const { return response_; }
 
   // The samples of the next sound tick, sounding frequencyHz (0: silent), appended to out and,
@@ -60,10 +59,6 @@ class Synth {
   // Silent and at rest: every sample from now on is 0 until the next tone.
   bool quiet() const;
 
-  // Sound ticks started so far and samples rendered so far.
-  uint64_t ticks() const { return ticks_; }
-  uint64_t samples() const { return samples_; }
-
   // Samples by which the output lags the tone generator (the band-limited steps are centred).
   static constexpr int LATENCY_SAMPLES = 16;
 
@@ -77,7 +72,7 @@ class Synth {
   SpeakerResponse response_;
   uint64_t unitsPerSample_;  // time unit: 1 / (2 * 1193180 * rate) s
 
-  // Tick bookkeeping.
+  // Sound ticks started so far and samples rendered so far.
   uint64_t ticks_ = 0;
   uint64_t samples_ = 0;
 

@@ -28,8 +28,6 @@ class WavWriter {
   // Patch the header and close; false with the reason when anything failed.
   bool close(std::string& error);
 
-  uint64_t samplesWritten() const { return samples_; }
-
  private:
   void fail(const char* what);
 
