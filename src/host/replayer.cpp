@@ -143,7 +143,7 @@ std::optional<int> Replayer::inputByte(uint64_t machineNs) {
 }
 
 bool Replayer::finish(const RunSummary& summary, uint64_t machineNs, std::string& error) {
-  if (failure_.empty() && !endedElsewhere_) {
+  if (comparing()) {
     if (!ended_ && end_) {
       fail(machineNs,
            "the run ended before the recording did, which has " + describe(*end_) + " to come");
