@@ -550,6 +550,20 @@ TEST(ZeptHeadless, RedirectedStreamsCarryTheGamesInputAndReport) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(ZeptHeadless, AScriptReadFromStandardInputLeavesTheConsoleNoRedirectedInput) {
+  // The script is standard input, which it uses up: the title page then waits for a key of the
+  // keyboard (here the script's own), not for redirected input that has ended, nor does it read
+  // the script's text as typed keys.
+  test::RunOptions options;
+  options.arguments = {"--script", "/dev/stdin"};
+  options.stdinText = "20 shot title.txt\n+0.1 tap F2\n";
+  test::ZeptRun run = runZept(options);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.read("title.txt").find("press any key to begin..."), std::string::npos)
+      << "the title page, still waiting for a key at 20 s";
+}
+
 TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReported) {
   test::ZeptRun run = runScript(
       "1.0 shot /nonexistent/a.txt\n"

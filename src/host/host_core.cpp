@@ -462,7 +462,7 @@ std::string figuresLine(const RunEnd& end, double wallSeconds) {
 RunEnd runProgram(RunPlan plan, FrontEnd& frontEnd, console::Routine startUp) {
   const bool timedemo = plan.options.timedemo();
   const int speedPercent = plan.options.speedPercent;
-  StandardStreams streams;
+  StandardStreams streams(plan.inputUsedUp ? -1 : STDIN_FILENO);
   HostCore core(std::move(plan), frontEnd, streams);
   std::string error;
   if (!core.open(error)) {

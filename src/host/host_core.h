@@ -61,6 +61,9 @@ struct RunPlan {
   std::optional<Recording> replay;           // --replay or --timedemo
   std::vector<TimedKey> keys;                // key events at machine times besides the script's
   VideoEncoderMaker videoEncoder = nullptr;  // for --video; none where the build has none
+  // The script or the recording was read from standard input, so the console has none: it is
+  // the console's keyboard, not redirected input.
+  bool inputUsedUp = false;
 };
 
 // How a run ended.

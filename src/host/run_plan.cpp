@@ -3,6 +3,7 @@
 #include "host/output_files.h"
 #include "host/recording.h"
 #include "host/script.h"
+#include "host/standard_streams.h"
 
 namespace zept::host {
 namespace {
@@ -46,6 +47,7 @@ bool planRun(const Options& options, RunPlan& plan, std::string& error) {
     }
     plan.replay = std::move(loaded.recording);
   }
+  plan.inputUsedUp = isStandardInput(options.scriptPath) || isStandardInput(options.replayPath);
   if (std::string clash = clashingFiles(plan.options, plan.script); !clash.empty()) {
     error = "zept: " + clash;
     return false;

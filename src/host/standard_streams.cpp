@@ -28,6 +28,15 @@ bool outputIsRedirected(int fd) {
   return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode);
 }
 
+bool isStandardInput(const std::string& path) {
+  struct stat file {
+  }, input{};
+  if (path.empty() || stat(path.c_str(), &file) != 0 || fstat(STDIN_FILENO, &input) != 0) {
+    return false;
+  }
+  return file.st_dev == input.st_dev && file.st_ino == input.st_ino;
+}
+
 StandardStreams::StandardStreams(int inputFd, int outputFd)
     : inputFd_(inputFd),
       outputFd_(outputFd),

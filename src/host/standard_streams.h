@@ -16,6 +16,9 @@ namespace zept::host {
 bool inputIsRedirected(int fd);
 // Standard output counts as redirected when it is a pipe, a FIFO or a regular file.
 bool outputIsRedirected(int fd);
+// The file at path is this process's standard input (/dev/stdin, or the very file or pipe
+// redirected to it): a script read from there has used it up.
+bool isStandardInput(const std::string& path);
 
 // The standard streams as the console sees them.
 class ConsoleStreams {
