@@ -194,6 +194,7 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--record", "a", "--timedemo", "b"}, "--record cannot be used with --replay or --timedemo"},
       {{"--timedemo", "a", "--replay", "b"}, "--replay and --timedemo cannot be used together"},
       {{"--replay", "a", "--clock", "1:00:00"}, "--clock has no effect on a replay"},
+      {{"--headless", "--video-size", "640x480"}, "--video-size does nothing without --video"},
   };
   for (const Case& c : cases) {
     ParsedOptions parsed = parseOptions(c.arguments);

@@ -649,7 +649,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments, const Opti
   }
 
   bool replay = false, terminal = false, headless = false, clockGiven = false;
+  bool videoSizeGiven = false;
   for (const Given& g : given) {
+    if (g.spec->name == "video-size") videoSizeGiven = true;
     if (g.spec->name == "replay") replay = true;
     if (g.spec->name == "terminal") terminal = true;
     if (g.spec->name == "headless" || g.spec->name == "timedemo") headless = true;
@@ -661,6 +663,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments, const Opti
   }
   if (terminal && headless) {
     parsed.error = "--terminal cannot be used with --headless or --timedemo";
+    return parsed;
+  }
+  if (videoSizeGiven && o.videoPath.empty()) {
+    parsed.error = "--video-size does nothing without --video";
     return parsed;
   }
   if (replay && o.timedemo()) {
@@ -748,7 +754,7 @@ Exit status: 0 when the program ran and ended; 1 when it could not start (no
 display, an output file that cannot be created) or lost output on the way (a
 screenshot, the WAV file, the video, the printer file, the recording or
 standard output could not be written) or when a replay left its recording; 2
-for a bad command line, script or recording.
+for a bad command line, configuration file, script or recording.
 )";
   return text;
 }
