@@ -84,7 +84,8 @@ class HostCore : public console::MachinePort {
   HostCore& operator=(const HostCore&) = delete;
 
   // Creates the output files (--wav, --printer, --record). False with the reason when one
-  // cannot be created; nothing has been written then.
+  // cannot be created; the run does not start then (files created before it stay, empty of
+  // the run).
   bool open(std::string& error);
 
   // The machine and display memory of the console built on this core: for the machine time
