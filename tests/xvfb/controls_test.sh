@@ -51,6 +51,14 @@ windowLeft() {
   xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1] }'
 }
 title() { xdotool getwindowname "$1"; }
+# Waits for the title page, then finds the program's window and its left edge (`window`,
+# `left`): looked up once the picture is there, since SDL may replace the first window it makes
+# while it sets up.
+titleAndWindow() {
+  waitUntil 20 titleShown || true
+  findWindow || true
+  left=$(windowLeft "$window")
+}
 
 mkdir -p "$work/config/zept"
 export XDG_CONFIG_HOME="$work/config"
@@ -73,9 +81,7 @@ xset r off
 "$zept" --record keys.rec 2>"$work/stderr" &
 pid=$!
 remember "$pid"
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || true
-left=$(windowLeft "$window")
-waitForColour "$RED" 2000 20 || true
+titleAndWindow
 if [[ "$(title "$window")" == "zept — recording" ]]; then pass "the title says: recording"; else
   fail "the title is '$(title "$window")'"
 fi
@@ -155,9 +161,7 @@ pad() {
   sleep 0.15
 }
 tap() { pad press "$1"; pad release "$1"; }
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || true
-left=$(windowLeft "$window")
-waitForColour "$RED" 2000 20 || true
+titleAndWindow
 xdotool windowfocus --sync "$window"
 pad attach  # plugged in on the title page
 tap start

@@ -17,11 +17,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 XVFB_SCREEN=1920x1080x24 source "$here/virtual_display.sh"
 cd "$work"
 
+# The window is looked up again a moment after it first shows: SDL may replace the first window
+# it makes while it sets up its renderer.
 startZept() {  # ARGUMENT...: sets pid and window
   "$zept" --mute "$@" 2>>"$work/stderr" &
   pid=$!
   remember "$pid"
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^zept$' | head -1)
+  timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null || true
+  sleep 0.3
+  window=$(xdotool search --onlyvisible --pid "$pid" | tail -1)
 }
 
 # --- The default size, and the title page's sharpness -----------------------------------------
