@@ -3,7 +3,9 @@
 # - the default configuration file ($XDG_CONFIG_HOME/zept/zept.conf) binds the arrow keys to
 #   F4 and F5, and they steer the paddle;
 # - with the program's own repeat (200 ms, then 20 a second) and X's own switched off
-#   (xset r off), F5 held 1.2 s moves the paddle about 105 pixels (21 presses of 5);
+#   (xset r off), F5 held repeats on the program's schedule in machine time (the recording's
+#   presses: the first repeat 200 ms after the press, then one every 50 ms), and each press
+#   moves the paddle 5 pixels;
 # - the window's title says that the run is recording, and that Ctrl+NumLock holds the game;
 # - a bad line of the configuration stops the program with zept.conf:LINE: and status 2;
 # - a virtual gamepad, plugged in on the title page, plays a game to its end: Start, Y and A
@@ -34,6 +36,13 @@ atLeast() {
   (($(count "$1") >= $2))
 }
 waitForColour() { waitUntil "$3" atLeast "$1" "$2"; }
+# promptOverPlay: the play-again prompt's blue, and the playfield's yellow border gone.
+promptOverPlay() {
+  snap
+  local n
+  mapfile -t n < <(count "$BLUE" "$YELLOW")
+  ((n[0] >= 300 && n[1] == 0))
+}
 # The player's paddle's x in game pixels (its left edge on the lower half of the screen): the
 # most common of several looks, since the game erases and redraws it every frame.
 paddleX() {
@@ -51,6 +60,26 @@ windowLeft() {
   xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1] }'
 }
 title() { xdotool getwindowname "$1"; }
+titleIs() { [[ "$(title "$window")" == "$1" ]]; }
+# paddleMoved FROM BY: the paddle stands BY pixels from FROM (sets x to where it is).
+paddleMoved() {
+  x=$(paddleX)
+  [[ -n "$x" ]] && ((x - $1 == $2))
+}
+# paddleMovedAtLeast FROM BY [-]: the paddle has gone at least BY pixels right of FROM (with
+# a third argument -, at least -BY pixels left of it); sets x to where it is.
+paddleMovedAtLeast() {
+  x=$(paddleX)
+  [[ -n "$x" ]] || return 1
+  if [[ ${3:-} == - ]]; then ((x - $1 <= $2)); else ((x - $1 >= $2)); fi
+}
+# paddleSteady: two looks in a row find the paddle at the same place (sets x to it).
+paddleSteady() {
+  local first
+  first=$(paddleX)
+  x=$(paddleX)
+  [[ -n "$x" && "$x" == "$first" ]]
+}
 # Waits for the title page, then finds the program's window and its left edge (`window`,
 # `left`): looked up once the picture is there, since SDL may replace the first window it makes
 # while it sets up.
@@ -86,47 +115,58 @@ if [[ "$(title "$window")" == "zept — recording" ]]; then pass "the title says
   fail "the title is '$(title "$window")'"
 fi
 xdotool windowfocus --sync "$window"
-xdotool key F1 && sleep 0.3 && xdotool type y && xdotool key Return  # skips the title tune
+typeAheadToPlay  # F1, y and Enter: skips the title tune
 if waitForColour "$YELLOW" 2000 20; then pass "play has begun"; else fail "no yellow border"; fi
 start=$(paddleX)
-for _ in 1 2 3 4 5 6 7 8; do xdotool key Left; sleep 0.05; done
-sleep 0.3
-afterLeft=$(paddleX)
-if [[ -n "$start" && -n "$afterLeft" ]] && ((start - afterLeft >= 35 && start - afterLeft <= 45)); then
-  pass "the bound Left key steers left by 8 presses ($start -> $afterLeft)"
+xdotool key --delay 50 Left Left Left Left Left Left Left Left
+if [[ -n "$start" ]] && waitUntil 10 paddleMoved "$start" -40; then
+  pass "the bound Left key steers left by 8 presses ($start -> $x)"
 else
-  fail "the bound Left key: paddle at $start, then $afterLeft"
+  fail "the bound Left key: paddle at $start, then ${x:-nowhere}"
 fi
+afterLeft=$x
+# F5 held until the paddle has gone at least 40 pixels, X's repeat off: every press after the
+# first is the program's own repeat.
 xdotool keydown F5
-sleep 1.2
+waitUntil 20 paddleMovedAtLeast "$afterLeft" 40 || true
 xdotool keyup F5
-sleep 0.3
-afterHold=$(paddleX)
-moved=$((afterHold - afterLeft))
-if ((moved >= 90 && moved <= 120)); then
-  pass "F5 held 1.2 s, X's repeat off: the paddle moved $moved pixels"
-else
-  fail "F5 held 1.2 s moved the paddle $moved pixels ($afterLeft -> $afterHold)"
-fi
+waitUntil 10 paddleSteady || true
+afterHold=$x
 xdotool key ctrl+Num_Lock
-sleep 0.5
-if [[ "$(title "$window")" == "zept — recording — paused" ]]; then pass "the title says: paused"; else
+if waitUntil 5 titleIs "zept — recording — paused"; then pass "the title says: paused"; else
   fail "while paused, the title is '$(title "$window")'"
 fi
 xdotool key space
-sleep 0.5
-if [[ "$(title "$window")" == "zept — recording" ]]; then pass "the pause is over"; else
+if waitUntil 5 titleIs "zept — recording"; then pass "the pause is over"; else
   fail "after the pause, the title is '$(title "$window")'"
 fi
 xdotool key F2
 waitForExit "$pid" 5
 if [[ "$status" == 0 ]]; then pass "F2 ends the run, status 0"; else fail "F2: status $status"; fi
-presses=$(grep -c ' press F5 ' keys.rec || true)
-echo "F5 presses in the recording: $presses (X's repeat off, so every repeat is the program's)"
-if ((presses >= 20 && presses <= 23)); then pass "F5 held 1.2 s: $presses presses"; else
-  fail "F5 held 1.2 s: $presses presses in the recording"
-fi
 xset r on
+# The held F5's presses in the recording, in machine time: the press, its first repeat 200 ms
+# later, then one every 50 ms (each at the first pump at or after its time, so up to a few
+# milliseconds late, never early and never drifting); the paddle went 5 pixels a press.
+read -r presses schedule < <(awk '
+  / press F5 / { t[n++] = substr($1, 2) + 0 }
+  END {
+    bad = ""
+    for (i = 1; i < n; ++i) {
+      due = t[0] + 0.2 + 0.05 * (i - 1)
+      if (t[i] < due - 1e-9 || t[i] > due + 0.005) bad = bad " " i ":" t[i] - t[0]
+    }
+    print n, (bad == "" ? "ok" : "late or early:" bad)
+  }' keys.rec)
+echo "F5 presses in the recording: $presses (X's repeat off, so every repeat is the program's)"
+if ((presses >= 16)) && [[ $schedule == ok ]]; then
+  pass "F5 held: $presses presses, repeated 200 ms after the press and then every 50 ms"
+else
+  fail "F5 held: $presses presses, $schedule"
+fi
+moved=$((afterHold - afterLeft))
+if ((moved == 5 * presses)); then pass "F5 held: the paddle moved $moved pixels, 5 a press"; else
+  fail "F5 held: the paddle moved $moved pixels ($afterLeft -> $afterHold) for $presses presses"
+fi
 
 # --- A bad line of the configuration ---------------------------------------------------------
 printf 'mute = true\n\nscale = huge\n' >"$work/config/zept/zept.conf"
@@ -156,7 +196,7 @@ pid=$!
 remember "$pid"
 exec 3>"$work/pad"
 trap '' PIPE  # the last command may find the program gone
-pad() {
+pad() {  # each command a moment after the last, as a person's thumb gives them
   echo "$*" >&3 2>/dev/null || true
   sleep 0.15
 }
@@ -172,27 +212,27 @@ if waitForColour "$YELLOW" 2000 20; then pass "the pad's Start, Y and A start pl
 fi
 start=$(paddleX)
 pad press dpright
-sleep 1.0
-pad release dpright
-sleep 0.3
-right=$(paddleX)
-if [[ -n "$start" && -n "$right" ]] && ((right - start >= 60)); then
-  pass "the d-pad held steers right ($start -> $right)"
+if [[ -n "$start" ]] && waitUntil 20 paddleMovedAtLeast "$start" 60; then
+  pass "the d-pad held steers right ($start -> $x)"
 else
-  fail "the d-pad held: paddle at $start, then $right"
+  fail "the d-pad held: paddle at $start, then ${x:-nowhere}"
 fi
+pad release dpright
+waitUntil 10 paddleSteady || true
+right=$x
 pad axis leftx -32768
-sleep 0.6
-pad axis leftx 0
-sleep 0.3
-back=$(paddleX)
-if [[ -n "$back" ]] && ((right - back >= 30)); then pass "the stick steers left ($right -> $back)"; else
-  fail "the stick: paddle at $right, then $back"
+if [[ -n "$right" ]] && waitUntil 20 paddleMovedAtLeast "$right" -30 -; then
+  pass "the stick steers left ($right -> $x)"
+else
+  fail "the stick: paddle at $right, then ${x:-nowhere}"
 fi
+pad axis leftx 0
 tap start  # the play-again prompt
+if waitUntil 10 promptOverPlay; then pass "the pad's Start shows the play-again prompt"; else
+  fail "no play-again prompt after the pad's Start"
+fi
 tap y
 tap a
-sleep 0.5
 if kill -0 "$pid" 2>/dev/null && waitForColour "$YELLOW" 2000 5; then
   pass "Start, then Y and A: the game goes on"
 else

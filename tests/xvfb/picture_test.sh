@@ -15,38 +15,40 @@ withRetrace=${2:-}
 command -v compare >/dev/null || { echo "skipped: compare (ImageMagick) is not installed"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
 XVFB_SCREEN=1920x1080x24 source "$here/virtual_display.sh"
+source "$here/screen.sh"
 cd "$work"
 
-# The window is looked up again a moment after it first shows: SDL may replace the first window
-# it makes while it sets up its renderer.
-startZept() {  # ARGUMENT...: sets pid and window
-  "$zept" --mute "$@" 2>>"$work/stderr" &
-  pid=$!
-  remember "$pid"
-  timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null || true
-  sleep 0.3
-  window=$(xdotool search --onlyvisible --pid "$pid" | tail -1)
+# ballInPlay: the playfield's yellow border and the ball's green are on the screen.
+ballInPlay() {
+  snap
+  local n
+  mapfile -t n < <(count "$YELLOW" '#55FF55')
+  ((n[0] >= 2000 && n[1] > 0))
 }
 
 # --- The default size, and the title page's sharpness -----------------------------------------
 printf '2.0 shot title.png\n' >title.script
 "$zept" --headless --script title.script --max-seconds 2.5 </dev/null
 printf '30 tap F2\n' >wait.script
-startZept --script wait.script
-sleep 2
+startZept --mute --script wait.script
 eval "$(xdotool getwindowgeometry --shell "$window")"
 if ((HEIGHT >= 864 && WIDTH * 3 == HEIGHT * 4)); then
   pass "the default window is ${WIDTH}x${HEIGHT}"
 else
   fail "the default window is ${WIDTH}x${HEIGHT}"
 fi
-import -window "$window" window.png
 convert title.png -filter point -resize "${WIDTH}x${HEIGHT}!" nearest.png
 convert title.png -filter triangle -resize "${WIDTH}x${HEIGHT}!" bilinear.png
 mae() { compare -metric MAE "$1" "$2" null: 2>&1 | sed "s/ .*//" || true; }
-sharpError=$(mae window.png nearest.png)
 bilinearError=$(mae bilinear.png nearest.png)
-if awk -v s="$sharpError" -v b="$bilinearError" 'BEGIN { exit !(s <= 0.7 * b) }'; then
+# sharp: the window shows the title page as the headless run has it at 2 s, at
+# most 0.7 of bilinear scaling's error away from the nearest-neighbour enlargement.
+sharp() {
+  import -window "$window" window.png
+  sharpError=$(mae window.png nearest.png)
+  awk -v s="$sharpError" -v b="$bilinearError" 'BEGIN { exit !(s <= 0.7 * b) }'
+}
+if waitUntil 10 sharp; then
   pass "the title page is sharp: mean error $sharpError against bilinear's $bilinearError"
 else
   fail "the title page is not sharp enough: mean error $sharpError, bilinear's $bilinearError"
@@ -70,8 +72,8 @@ waitForExit "$pid" 5
 # shots MODE: 60 screenshots of play at random moments, sampled back to 320x200 RGBA files.
 shots() {
   mkdir -p "$1"
-  startZept --scale 2 --filter nearest --picture "$1" --script play.script
-  sleep 3.3  # the script's F1, answer and first F5: play is under way
+  startZept --mute --scale 2 --filter nearest --picture "$1" --script play.script
+  waitUntil 20 ballInPlay || fail "no ball in play"  # the script's F1 and answer came
   for ((i = 0; i < 60; i++)); do
     if ended "$pid"; then
       fail "zept ended during the screenshots"
@@ -79,7 +81,7 @@ shots() {
     fi
     timeout 10 import -window "$window" "$1/shot.png"
     convert "$1/shot.png" -sample '320x200!' "rgba:$1/$i.rgba"
-    sleep "0.0$((RANDOM % 9 + 1))"  # 10 to 90 ms
+    sleep "0.0$((RANDOM % 9 + 1))"  # the next at a random moment, 10 to 90 ms on
   done
   kill -TERM "$pid"
   waitForExit "$pid" 5
