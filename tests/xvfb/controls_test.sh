@@ -5,7 +5,7 @@
 # - with the program's own repeat (200 ms, then 20 a second) and X's own switched off
 #   (xset r off), F5 held repeats on the program's schedule in machine time (the recording's
 #   presses: the first repeat 200 ms after the press, then one every 50 ms), and each press
-#   moves the paddle 5 pixels;
+#   moves the paddle 5 pixels (up to its right limit);
 # - the window's title says that the run is recording, and that Ctrl+NumLock holds the game;
 # - a bad line of the configuration stops the program with zept.conf:LINE: and status 2;
 # - a virtual gamepad, plugged in on the title page, plays a game to its end: Start, Y and A
@@ -146,7 +146,7 @@ if [[ "$status" == 0 ]]; then pass "F2 ends the run, status 0"; else fail "F2: s
 xset r on
 # The held F5's presses in the recording, in machine time: the press, its first repeat 200 ms
 # later, then one every 50 ms (each at the first pump at or after its time, so up to a few
-# milliseconds late, never early and never drifting); the paddle went 5 pixels a press.
+# milliseconds late, never early and never drifting).
 read -r presses schedule < <(awk '
   / press F5 / { t[n++] = substr($1, 2) + 0 }
   END {
@@ -163,9 +163,12 @@ if ((presses >= 16)) && [[ $schedule == ok ]]; then
 else
   fail "F5 held: $presses presses, $schedule"
 fi
-moved=$((afterHold - afterLeft))
-if ((moved == 5 * presses)); then pass "F5 held: the paddle moved $moved pixels, 5 a press"; else
-  fail "F5 held: the paddle moved $moved pixels ($afterLeft -> $afterHold) for $presses presses"
+# 5 pixels a press, up to the right limit, where the game holds the paddle at 285.
+expected=$((afterLeft + 5 * presses > 285 ? 285 : afterLeft + 5 * presses))
+if ((afterHold == expected)); then
+  pass "F5 held: the paddle went from $afterLeft to $afterHold, 5 pixels a press"
+else
+  fail "F5 held: the paddle went from $afterLeft to $afterHold for $presses presses (not $expected)"
 fi
 
 # --- A bad line of the configuration ---------------------------------------------------------
