@@ -10,8 +10,8 @@
 //   nothing after a plain end, "*Break*" after Ctrl+C or Ctrl+Break at a line input, and
 //   after a raised run-time error the error report of that error and nothing else.
 //
-// Key events are decoded as key_stream_host.h says: any key, any modifier, presses and
-// releases in any order.
+// Key events are decoded as tests/support/key_stream_host.h says: any key, any modifier,
+// presses and releases in any order.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +35,13 @@
 #include "game/game_state.h"
 #include "host/options.h"
 #include "host/script.h"
-#include "key_stream_host.h"
+#include "support/key_stream_host.h"
 #include "support/test_host.h"
 
 namespace zept::fuzz {
+
+// The byte reader, the key decoding and the whole game of the key stream host.
+using namespace test;
 
 using console::NS_PER_SECOND;
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/scan_codes.h"
-#include "fuzz/key_stream_host.h"
+#include "support/key_stream_host.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         std::min(gameMinutes * 60, std::max(leftSeconds, 1.0)) * NS_PER_SECOND);
     options.maxMachineNs = limitNs;
     options.speedPercent = 100;
-    zept::fuzz::GameRun run = zept::fuzz::playGame(options, player.play(limitNs));
+    zept::test::GameRun run = zept::test::playGame(options, player.play(limitNs));
     ++games;
     machineNs += run.machineNs;
     if (!run.broken.empty()) {

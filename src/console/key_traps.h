@@ -63,7 +63,6 @@ class KeyTraps {
   // The key interceptor's test: a press of an enabled trap's key sets its caught flag.
   // True when the press was caught (and is consumed).
   bool catchPress(const KeyEvent& event);
-  bool anyCaught() const { return anyCaught_; }
 
   // enableKeyTrap for one valid trap: enabled; a suspended trap is live again, and a press it
   // held is queued.

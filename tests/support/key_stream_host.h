@@ -31,7 +31,7 @@
 #include "host/timed_keys.h"
 #include "support/test_host.h"
 
-namespace zept::fuzz {
+namespace zept::test {
 
 using console::NS_PER_SECOND;
 
@@ -126,4 +126,4 @@ inline GameRun playGame(const host::Options& options, std::vector<host::TimedKey
   return {gameOutputProblem(streams.output), machineNs};
 }
 
-}  // namespace zept::fuzz
+}  // namespace zept::test

@@ -24,9 +24,6 @@ class Pacer {
   // The host's next deadline after machineNs.
   static uint64_t nextDeadline(uint64_t machineNs) { return machineNs + HOST_PERIOD_NS; }
 
-  // The wall time at which machine time reaches machineNs (after the first call).
-  uint64_t wallTimeOf(uint64_t machineNs) const { return anchorWallNs_ + machineNs; }
-
   // Wall time given up after stalls, in total.
   uint64_t forgivenNs() const { return forgivenNs_; }
 
