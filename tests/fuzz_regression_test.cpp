@@ -66,8 +66,8 @@ TEST_P(FuzzRegression, EverySavedInputKeepsTheProperties) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, ::testing::ValuesIn(TARGETS),
-                         [](const ::testing::TestParamInfo<Target>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Target>& target) {
+                           return std::string(target.param.name);
                          });
 
 }  // namespace

@@ -119,9 +119,10 @@ void Drawing::drawCircle(float x, float y, float radius, int16_t color, const Wh
     uint8_t* centre =
         &console_.memory.pixels[static_cast<size_t>(cy) * GRAPHICS_WIDTH + static_cast<size_t>(cx)];
     points =
-        circleOutline(r, [centre, pen](int x, int y) { centre[y * GRAPHICS_WIDTH + x] = pen; });
+        circleOutline(r, [centre, pen](int dx, int dy) { centre[dy * GRAPHICS_WIDTH + dx] = pen; });
   } else {
-    points = circleOutline(r, [this, cx, cy, pen](int x, int y) { setPixel(cx + x, cy + y, pen); });
+    points =
+        circleOutline(r, [this, cx, cy, pen](int dx, int dy) { setPixel(cx + dx, cy + dy, pen); });
   }
   console_.memory.changed = true;
   console_.machine.charge(Cost::CIRCLE_POINT, points);

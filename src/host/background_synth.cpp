@@ -15,8 +15,8 @@ constexpr size_t MAX_WAITING = 8;  // batches the worker may be behind
 }  // namespace
 
 struct BackgroundSynth::Worker {
-  Worker(SpeakerResponse response, WavWriter* wav)
-      : synth(SYNTH_SAMPLE_RATE_HZ, response), wav(wav), thread([this] { run(); }) {}
+  Worker(SpeakerResponse response, WavWriter* wavFile)
+      : synth(SYNTH_SAMPLE_RATE_HZ, response), wav(wavFile), thread([this] { run(); }) {}
 
   void run() {
     std::vector<int16_t> samples;
