@@ -12,6 +12,7 @@ BUILD_FUZZ  ?= build-fuzz
 BUILD_REPRO ?= build-repro
 BUILD_DEB   ?= build-deb
 BUILD_WEB   ?= build-web
+BUILD_TIDY  ?= build-tidy
 WEB_PORT    ?= 8000
 CLANGXX     ?= clang++-16
 FUZZ_SECONDS ?= 60
@@ -19,7 +20,7 @@ FUZZ_TARGETS ?=
 SOAK_HOURS  ?= 10
 
 .PHONY: all deps test-deps configure build play test test-sanitize test-thread bench clean
-.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots web serve-web test-web bench-web web-check-setup
+.PHONY: fuzz soak test-repro test-valgrind fonts deb test-deb screenshots web serve-web test-web bench-web web-check-setup tidy
 
 all: build
 
@@ -67,6 +68,13 @@ fuzz: test-deps
 	@cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPT_FUZZ=ON -DZEPT_SANITIZE=address,undefined $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target music_fuzz path_fuzz read_line_fuzz game_fuzz
 	@fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# clang-tidy's checks of .clang-tidy (the names of constants) over every native source file,
+# the tests, benchmarks and tools included; any finding fails.
+tidy: test-deps
+	@cmake -S . -B $(BUILD_TIDY) -DCMAKE_BUILD_TYPE=Debug -DZEPT_TESTS=ON -DZEPT_BENCH=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_ARGS) >/dev/null
+	@run-clang-tidy-16 -p $(BUILD_TIDY) -j $(JOBS) -quiet '$(CURDIR)/(src|tests|bench|tools)/' >$(BUILD_TIDY)/tidy.log 2>&1 || { grep -E 'error:|warning:' $(BUILD_TIDY)/tidy.log | sort -u; echo "tidy: findings above (all of them in $(BUILD_TIDY)/tidy.log)" >&2; exit 1; }
+	@echo "tidy: no findings"
 
 # SOAK_HOURS of machine time of random play and restarts in one process.
 soak: test-deps
@@ -152,7 +160,7 @@ bench-web: web-check-setup
 	@$(WEB_CHECK_ENV) node bench/web/bench.mjs $(BENCH_WEB_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB) $(BUILD_WEB)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB) $(BUILD_WEB) $(BUILD_TIDY)
 
 # Installs the program, its launcher, icon, metainfo and manual page under PREFIX (DESTDIR is
 # put in front of every path, for staging); `make uninstall` (with the same DESTDIR) removes

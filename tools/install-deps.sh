@@ -36,8 +36,9 @@ if [[ "${1:-}" == "--test" ]]; then
              tmux bsdutils
              # the video tests read the files back with ffprobe
              ffmpeg
-             # fuzzing and the reproducibility builds need a clang that knows std::source_location
-             clang-16 libclang-rt-16-dev valgrind)
+             # fuzzing and the reproducibility builds need a clang that knows std::source_location,
+             # and so does clang-tidy (make tidy)
+             clang-16 libclang-rt-16-dev clang-tidy-16 valgrind)
 fi
 
 # Elsewhere than on Debian (no dpkg-query or apt-get) nothing is installed: the build names
