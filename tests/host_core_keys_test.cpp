@@ -8,8 +8,8 @@
 
 #include "console/console.h"
 #include "console/console_system.h"
-#include "console/machine.h"
 #include "console/scan_codes.h"
+#include "console/timebase.h"
 #include "host/host_core.h"
 #include "support/run_zept.h"
 

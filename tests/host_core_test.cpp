@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "console/console_system.h"
-#include "console/machine.h"
+#include "console/timebase.h"
 #include "host/headless/headless.h"
 #include "host/recording.h"
 #include "host/screenshot.h"

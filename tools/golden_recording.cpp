@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/key_event.h"
-#include "console/machine.h"
+#include "console/timebase.h"
 #include "game/game.h"
 #include "game/game_state.h"
 #include "host/front_end.h"

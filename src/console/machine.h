@@ -5,11 +5,11 @@
 
 #include <array>
 #include <cstdint>
-#include <numeric>
 
 #include "console/console.h"
 #include "console/display_memory.h"
 #include "console/machine_port.h"
+#include "console/timebase.h"
 
 namespace zept::console {
 
@@ -34,34 +34,6 @@ enum class Cost : uint8_t {
   TONE,           // playTone
   COUNT
 };
-
-inline constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
-inline constexpr int RETRACE_HZ = 70;
-// The sound tick in nanoseconds, PIT_CLOCKS_PER_SOUND_TICK * 1e9 / PIT_CLOCK_HZ, as a reduced
-// fraction (512e9 / 298295).
-inline constexpr uint64_t SOUND_TICK_NS_NUM =
-    PIT_CLOCKS_PER_SOUND_TICK * NS_PER_SECOND /
-    std::gcd(PIT_CLOCKS_PER_SOUND_TICK * NS_PER_SECOND, PIT_CLOCK_HZ);
-inline constexpr uint64_t SOUND_TICK_NS_DEN =
-    PIT_CLOCK_HZ / std::gcd(PIT_CLOCKS_PER_SOUND_TICK * NS_PER_SECOND, PIT_CLOCK_HZ);
-
-// Machine time of sound tick k, exact (floor), without overflow for any run length.
-constexpr uint64_t soundTickTimeNs(uint64_t k) {
-  return k / SOUND_TICK_NS_DEN * SOUND_TICK_NS_NUM +
-         k % SOUND_TICK_NS_DEN * SOUND_TICK_NS_NUM / SOUND_TICK_NS_DEN;
-}
-// Number of sound ticks whose time is at or before t.
-constexpr uint64_t soundTicksUpTo(uint64_t t) {
-  // The largest k with soundTickTimeNs(k) <= t, counting tick 0 at time 0.
-  uint64_t k = t / SOUND_TICK_NS_NUM * SOUND_TICK_NS_DEN +
-               t % SOUND_TICK_NS_NUM * SOUND_TICK_NS_DEN / SOUND_TICK_NS_NUM;
-  while (soundTickTimeNs(k + 1) <= t) ++k;
-  while (k > 0 && soundTickTimeNs(k) > t) --k;
-  return k + 1;
-}
-constexpr uint64_t retraceTimeNs(uint64_t k) {
-  return k / RETRACE_HZ * NS_PER_SECOND + k % RETRACE_HZ * NS_PER_SECOND / RETRACE_HZ;
-}
 
 class Machine {
  public:

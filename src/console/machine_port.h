@@ -8,14 +8,9 @@
 
 #include "console/display_memory.h"
 #include "console/key_event.h"
+#include "console/timebase.h"
 
 namespace zept::console {
-
-// The PC's timer clock, which paces the sound: the sound tick comes once every 2048 of its
-// cycles (1193180/2048 Hz, about 582.6 a second), and the tone generator divides it down to the
-// tone's frequency.
-inline constexpr uint64_t PIT_CLOCK_HZ = 1'193'180;
-inline constexpr uint64_t PIT_CLOCKS_PER_SOUND_TICK = 2048;
 
 struct TimeOfDay {
   int hours = 0, minutes = 0, seconds = 0, hundredths = 0;

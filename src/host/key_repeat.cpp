@@ -1,7 +1,7 @@
 #include "host/key_repeat.h"
 
-#include "console/machine.h"
 #include "console/scan_codes.h"
+#include "console/timebase.h"
 #include "host/front_end.h"
 #include "host/pc_keys.h"
 

@@ -1,6 +1,6 @@
 #include "host/machine_time_speaker.h"
 
-#include "console/machine.h"
+#include "console/timebase.h"
 
 namespace zept::host {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "console/machine.h"
+#include "console/timebase.h"
 #include "host/input_file.h"
 #include "host/script.h"
 #include "host/virtual_keyboard.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/machine.h"
+#include "console/timebase.h"
 
 namespace zept::host {
 

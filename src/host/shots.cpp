@@ -1,6 +1,6 @@
 #include "host/shots.h"
 
-#include "console/machine.h"
+#include "console/timebase.h"
 #include "host/front_end.h"
 #include "host/screenshot.h"
 

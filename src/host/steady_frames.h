@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "console/display_memory.h"
-#include "console/machine.h"
+#include "console/timebase.h"
 
 namespace zept::host {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/machine.h"
+#include "console/timebase.h"
 #include "host/screenshot.h"
 #include "host/synth.h"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "console/machine.h"
+#include "console/timebase.h"
 #include "host/stop_signals.h"
 
 namespace zept::host {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/machine.h"
+#include "console/timebase.h"
 #include "host/desktop_screenshot.h"
 #include "host/scaling.h"
 #include "host/screenshot.h"
