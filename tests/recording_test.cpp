@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/options.h"
+
 namespace zept::host {
 namespace {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/options.h"
+#include "host/synth.h"
 
 namespace zept::host {
 

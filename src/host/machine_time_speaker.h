@@ -13,7 +13,6 @@
 #include "console/machine_port.h"
 #include "host/background_synth.h"
 #include "host/fnv1a.h"
-#include "host/options.h"
 #include "host/synth.h"
 
 namespace zept::host {

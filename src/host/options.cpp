@@ -421,16 +421,6 @@ std::span<const OptionSpec> optionTable() {
   return OPTIONS;
 }
 
-std::optional<SpeakerResponse> parseSpeakerResponse(std::string_view name) {
-  if (name == "filtered") return SpeakerResponse::SMALL_SPEAKER;
-  if (name == "raw") return SpeakerResponse::RAW;
-  return std::nullopt;
-}
-
-std::string_view speakerResponseName(SpeakerResponse response) {
-  return response == SpeakerResponse::RAW ? "raw" : "filtered";
-}
-
 KeyBindings Options::keyBindings() const {
   KeyBindings all = KeyBindings::of(keys);
   all.add(bindings);

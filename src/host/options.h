@@ -21,15 +21,9 @@
 #include "host/key_repeat.h"
 #include "host/scaling.h"
 #include "host/steady_frames.h"
+#include "host/synth.h"
 
 namespace zept::host {
-
-enum class SpeakerResponse { SMALL_SPEAKER, RAW };
-
-// A speaker response by its name, as --speaker and a recording's header give it: "filtered"
-// (the small speaker) or "raw"; nullopt for any other word.
-std::optional<SpeakerResponse> parseSpeakerResponse(std::string_view name);
-std::string_view speakerResponseName(SpeakerResponse response);
 
 // Where a run plays: the mode its options choose.
 enum class RunMode : uint8_t { WINDOW, TERMINAL, HEADLESS, TIMEDEMO };

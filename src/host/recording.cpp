@@ -5,6 +5,7 @@
 
 #include "console/timebase.h"
 #include "host/input_file.h"
+#include "host/options.h"
 #include "host/script.h"
 #include "host/virtual_keyboard.h"
 

@@ -34,7 +34,7 @@
 #include "console/key_event.h"
 #include "console/machine_port.h"
 #include "host/fnv1a.h"
-#include "host/options.h"
+#include "host/synth.h"
 
 namespace zept::host {
 
