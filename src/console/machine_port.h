@@ -34,8 +34,8 @@ class MachinePort {
   virtual TimeOfDay timeOfDay(uint64_t machineNs) = 0;
 
   // Machine time has reached the deadline the host last asked for. The host does what is due
-  // by then (the SDL host sleeps while machine time runs ahead of the wall clock; the headless
-  // host ticks the sound player) and returns its next deadline, in machine nanoseconds.
+  // by then (it ticks the sound player, and a host that keeps pace with the wall clock sleeps
+  // while machine time runs ahead of it) and returns its next deadline, in machine nanoseconds.
   virtual uint64_t advance(uint64_t machineNs) = 0;
 
   // A vertical retrace: show the picture as display memory holds it now.

@@ -1,5 +1,5 @@
-// The command line of zept: one table of every option (OPTION_TABLE), from which the parser,
-// --help's text, the manual page's option list and the shell completion all come.
+// The command line of zept: one table of every option (OPTIONS in options.cpp), from which the
+// parser, --help's text, the manual page's option list and the shell completion all come.
 //
 // An option takes its value as the next argument or after '=' (--speed 50, --speed=50); a
 // long option may be shortened to any prefix that names only it. An empty value is refused.
