@@ -17,12 +17,12 @@
 
 #include "console/timebase.h"
 #include "host/desktop_screenshot.h"
+#include "host/pacer.h"
 #include "host/scaling.h"
 #include "host/screenshot.h"
 #include "host/sdl/audio_device.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/key_mapping.h"
-#include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/quiet_stderr.h"
 #include "host/steady_frames.h"
@@ -108,7 +108,7 @@ class Window final : public FrontEnd {
   SDL_Window* window_ = nullptr;
   sdl::Presenter presenter_;
   sdl::KeyTranslator keys_;
-  sdl::Pacer pacer_;
+  Pacer pacer_{WINDOW_PACE};
   sdl::AudioDevice audio_;
   sdl::Gamepads gamepads_;
   bool gamepadsStarted_ = false;
@@ -219,7 +219,7 @@ std::optional<console::TimeOfDay> Window::wallClock() {
 }
 
 uint64_t Window::keepPace(uint64_t machineNs) {
-  if (const uint64_t wakeNs = pacer_.sleepUntil(machineNs, monotonicNs()); wakeNs != 0) {
+  if (const uint64_t wakeNs = pacer_.waitUntil(machineNs, monotonicNs()); wakeNs != 0) {
     sleepUntilMonotonicNs(wakeNs);
   }
   if (options_.vsync) {
@@ -233,7 +233,7 @@ uint64_t Window::keepPace(uint64_t machineNs) {
       }
     }
   }
-  return sdl::Pacer::nextDeadline(machineNs);
+  return pacer_.nextDeadline(machineNs);
 }
 
 bool Window::showAt(uint64_t machineNs) {

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <vector>
 
+#include "host/pacer.h"
 #include "host/sdl/audio_device.h"
-#include "host/sdl/pacer.h"
 #include "host/steady_frames.h"
 #include "host/stop_signals.h"
 #include "host/terminal/key_decoder.h"
@@ -58,7 +58,7 @@ class Terminal final : public FrontEnd {
   void show(uint64_t machineNs);
 
   sdl::AudioDevice audio_;
-  sdl::Pacer pacer_;
+  Pacer pacer_{TERMINAL_PACE};
   TerminalDescription description_;
   TerminalSession session_;
   KeyDecoder decoder_;
@@ -164,11 +164,11 @@ void Terminal::keepScreen(uint64_t nowNs) {
 }
 
 uint64_t Terminal::keepPace(uint64_t machineNs) {
-  if (const uint64_t wakeNs = pacer_.sleepUntil(machineNs, monotonicNs()); wakeNs != 0) {
+  if (const uint64_t wakeNs = pacer_.waitUntil(machineNs, monotonicNs()); wakeNs != 0) {
     sleepUntilMonotonicNs(wakeNs);
   }
   keepScreen(monotonicNs());
-  return sdl::Pacer::nextDeadline(machineNs);
+  return pacer_.nextDeadline(machineNs);
 }
 
 void Terminal::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
