@@ -41,10 +41,15 @@ struct StepTable {
                  0.08 * std::cos(2.0 * std::numbers::pi * t / HALF_WIDTH);
       return 2.0 * KERNEL_CUTOFF * sinc * w;
     };
+    // The kernel at each integration point t = -HALF_WIDTH + i / FINE. The points lie
+    // exactly symmetric about 0 (FINE is a power of two) and the kernel is even, so each value
+    // is worked out once, for the first half, and mirrored.
+    std::vector<double> kernel(POINTS + 1);
+    for (int i = 0; i <= POINTS / 2; ++i) {
+      kernel[i] = kernel[POINTS - i] = impulse(-HALF_WIDTH + static_cast<double>(i) / FINE);
+    }
     for (int i = 1; i <= POINTS; ++i) {
-      double t0 = -HALF_WIDTH + static_cast<double>(i - 1) / FINE;
-      double t1 = -HALF_WIDTH + static_cast<double>(i) / FINE;
-      integral[i] = integral[i - 1] + 0.5 * (impulse(t0) + impulse(t1)) / FINE;
+      integral[i] = integral[i - 1] + 0.5 * (kernel[i - 1] + kernel[i]) / FINE;
     }
     // The integral at x samples from the step's centre, x a multiple of 1 / PHASES.
     auto stepAt = [&](int xFine) {
