@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "console/console.h"
@@ -202,14 +203,18 @@ TEST(HostCore, AShotBeforeTheFirstRetraceShowsDisplayMemory) {
   EXPECT_TRUE(png->rgba == expected);
 }
 
-TEST(HostCore, AFailedShotIsReportedAtTheEnd) {
-  Core host(headlessOptions(), "0 shot /nonexistent/a.txt\n");
+TEST(HostCore, AShotWhoseFolderWentAwayIsOutputLost) {
+  test::TempDir dir;
+  const std::string folder = dir.file("shots");
+  std::filesystem::create_directory(folder);
+  Core host(headlessOptions(), "0 shot " + folder + "/a.txt\n");
+  std::filesystem::remove(folder);
   RecordingSink sink;
   EXPECT_TRUE(host->pump(0, sink, console::DisplayMemory{}));
   const RunEnd end = host->finish(0);
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.lostOutput,
-            std::vector<std::string>{"cannot write /nonexistent/a.txt: No such file or directory"});
+  EXPECT_EQ(end.lostOutput, std::vector<std::string>{"cannot write " + folder +
+                                                     "/a.txt: No such file or directory"});
 }
 
 uint32_t readLittleEndian(const std::string& bytes, size_t at, int size) {
@@ -282,14 +287,18 @@ TEST(WavWriter, StopsAtTheFormatsLimitAndSaysSo) {
 }
 
 TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < 4; ++which) {
     Options options = headlessOptions();
-    (which == 0   ? options.wavPath
-     : which == 1 ? options.printerPath
-                  : options.recordPath) = "/nonexistent/out";
+    RunPlan plan;
+    if (which == 3) {
+      plan.script = parseScript("1 shot /nonexistent/out.txt\n", "s").script;
+    } else {
+      (which == 0   ? options.wavPath
+       : which == 1 ? options.printerPath
+                    : options.recordPath) = "/nonexistent/out";
+    }
     Headless frontEnd;
     StandardStreams streams;
-    RunPlan plan;
     plan.options = options;
     HostCore core(std::move(plan), frontEnd, streams);
     std::string error;
@@ -354,8 +363,10 @@ TEST(HostCore, PrinterEchoGoesToThePrinterFileAtOnce) {
   test::TempDir dir;
   Options options = headlessOptions();
   options.printerPath = dir.file("printer.txt");
+  std::ofstream(options.printerPath) << "an older printout";
   Core host(options);
-  EXPECT_EQ(test::readFile(options.printerPath), "");  // created at start
+  EXPECT_EQ(test::readFile(options.printerPath), "");  // replaced at start
+  EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"printer.txt"});
   host->writePrinter("ZEPT v2.0\r\n");
   EXPECT_EQ(test::readFile(options.printerPath), "ZEPT v2.0\r\n");
   // Without a printer file the echo is discarded.
@@ -564,13 +575,16 @@ TEST(ZeptHeadless, AScriptReadFromStandardInputLeavesTheConsoleNoRedirectedInput
       << "the title page, still waiting for a key at 20 s";
 }
 
-TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReported) {
-  test::ZeptRun run = runScript(
-      "1.0 shot /nonexistent/a.txt\n"
-      "1.5 shot b.txt\n"
-      "2.0 tap F2\n");
+TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+  test::TempDir dir;
+  const std::string full = dir.file("full.txt");
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  test::ZeptRun run = runScript("1.0 shot " + full +
+                                "\n"
+                                "1.5 shot b.txt\n"
+                                "2.0 tap F2\n");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find("cannot write /nonexistent/a.txt"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "zept: output lost: cannot write " + full + ": No space left on device\n");
   EXPECT_FALSE(run.read("b.txt").empty());  // the run went on
 }
 
