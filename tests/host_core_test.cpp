@@ -659,19 +659,21 @@ TEST(ZeptSignals, ATimedemoStoppedBySignalGivesNoFigures) {
 }
 
 TEST(ZeptOutput, LostOutputIsReportedWithStatusOne) {
+  enum class Out { FILE, FULL, CLOSED };
   struct Case {
     std::vector<std::string> arguments;
     std::string script;
-    bool stdoutFull;
+    Out out;            // standard output
     std::string error;  // part of standard error
   } cases[] = {
       // Printer echo on during play: the score line goes to a printer that is full.
       {{"--printer", "/dev/full"},
        "13 tap Space\n13.5 tap Ctrl+PrtSc\n14.5 tap F2\n",
-       false,
+       Out::FILE,
        "zept: output lost: printer file /dev/full: No space left on device"},
-      {{"--help"}, "", true, "zept: output lost: standard output could not be written"},
-      {{"--version"}, "", true, "zept: output lost: standard output could not be written"},
+      {{"--help"}, "", Out::FULL, "zept: output lost: standard output could not be written"},
+      {{"--version"}, "", Out::FULL, "zept: output lost: standard output could not be written"},
+      {{"--help"}, "", Out::CLOSED, "zept: output lost: standard output could not be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -679,7 +681,8 @@ TEST(ZeptOutput, LostOutputIsReportedWithStatusOne) {
     options.headless = !c.script.empty();
     options.arguments = c.arguments;
     if (!c.script.empty()) options.script = c.script;
-    if (c.stdoutFull) options.stdoutPath = "/dev/full";
+    if (c.out == Out::FULL) options.stdoutPath = "/dev/full";
+    if (c.out == Out::CLOSED) options.closedDescriptors = {1};
     test::ZeptRun run = runZept(options);
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
@@ -701,13 +704,15 @@ TEST(ZeptOutput, TimedemoFiguresLostOrKeptApartFromTheFiles) {
             std::string::npos)
       << lost.err;
 
-  // With standard output closed, the WAV file must not take its place and get the figures.
+  // With standard output closed, the figures are lost, and the WAV file must not take its
+  // place and get them.
   test::RunOptions closed;
   closed.headless = false;
   closed.arguments = {"--timedemo", recording, "--wav", "t.wav"};
   closed.closedDescriptors = {1};
   test::ZeptRun run = runZept(closed);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "zept: output lost: standard output: Bad file descriptor\n");
   expectWholeWav(run.read("t.wav"), "t.wav");
   EXPECT_EQ(run.read("t.wav").find("frames "), std::string::npos);
 }
