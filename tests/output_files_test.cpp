@@ -269,6 +269,12 @@ TEST(ZeptOutputFiles, NamesThatLeadToOneFileAreRefused) {
                            ": one would overwrite the other\n");
     EXPECT_EQ(test::folderEntries(dir.path()), before);
   }
+  // One of them alone is written where the links lead, and they stay links.
+  test::ZeptRun run = test::runArguments({"--max-seconds", "1", "--wav", dir.file("chain.wav")});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(isLink(dir.file("chain.wav")));
+  EXPECT_TRUE(isLink(dir.file("link.wav")));
+  EXPECT_EQ(test::readFile(dir.file("target.out")).value_or("").substr(0, 4), "RIFF");
 }
 
 TEST(ZeptOutputFiles, AnOutputsFolderRemovedDuringTheRunIsOutputLost) {
