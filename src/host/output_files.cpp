@@ -45,12 +45,10 @@ int rememberUnfinished(const std::string& path) {
 }
 
 void forgetUnfinished(int entry) {
-  if (entry < 0) return;
-  g_unfinished[entry].state.store(FILLING);
-  g_unfinished[entry].state.store(FREE);
+  if (entry >= 0) g_unfinished[entry].state.store(FREE);
 }
 
-// Six letters and digits, different for every call in every process.
+// Six letters and digits, seldom the same twice (a name that is taken is tried again).
 std::string randomLetters() {
   static constexpr char LETTERS[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
