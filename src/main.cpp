@@ -26,11 +26,13 @@ namespace {
 using namespace zept::host;
 
 // Descriptors 0 to 2 that are closed at start are opened on /dev/null, so that no file the
-// program opens takes their place (and gets what was meant for standard output).
+// program opens takes their place (and gets what was meant for standard output). They are
+// opened for reading only: a write to a closed standard output still fails, and what was
+// meant for it is output lost.
 void fillStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    const int opened = ::open("/dev/null", O_RDONLY);
     if (opened >= 0 && opened != fd) {
       ::dup2(opened, fd);
       ::close(opened);

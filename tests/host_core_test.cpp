@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "console/console.h"
@@ -202,14 +203,18 @@ TEST(HostCore, AShotBeforeTheFirstRetraceShowsDisplayMemory) {
   EXPECT_TRUE(png->rgba == expected);
 }
 
-TEST(HostCore, AFailedShotIsReportedAtTheEnd) {
-  Core host(headlessOptions(), "0 shot /nonexistent/a.txt\n");
+TEST(HostCore, AShotWhoseFolderWentAwayIsOutputLost) {
+  test::TempDir dir;
+  const std::string folder = dir.file("shots");
+  std::filesystem::create_directory(folder);
+  Core host(headlessOptions(), "0 shot " + folder + "/a.txt\n");
+  std::filesystem::remove(folder);
   RecordingSink sink;
   EXPECT_TRUE(host->pump(0, sink, console::DisplayMemory{}));
   const RunEnd end = host->finish(0);
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.lostOutput,
-            std::vector<std::string>{"cannot write /nonexistent/a.txt: No such file or directory"});
+  EXPECT_EQ(end.lostOutput, std::vector<std::string>{"cannot write " + folder +
+                                                     "/a.txt: No such file or directory"});
 }
 
 uint32_t readLittleEndian(const std::string& bytes, size_t at, int size) {
@@ -282,14 +287,18 @@ TEST(WavWriter, StopsAtTheFormatsLimitAndSaysSo) {
 }
 
 TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < 4; ++which) {
     Options options = headlessOptions();
-    (which == 0   ? options.wavPath
-     : which == 1 ? options.printerPath
-                  : options.recordPath) = "/nonexistent/out";
+    RunPlan plan;
+    if (which == 3) {
+      plan.script = parseScript("1 shot /nonexistent/out.txt\n", "s").script;
+    } else {
+      (which == 0   ? options.wavPath
+       : which == 1 ? options.printerPath
+                    : options.recordPath) = "/nonexistent/out";
+    }
     Headless frontEnd;
     StandardStreams streams;
-    RunPlan plan;
     plan.options = options;
     HostCore core(std::move(plan), frontEnd, streams);
     std::string error;
@@ -354,8 +363,10 @@ TEST(HostCore, PrinterEchoGoesToThePrinterFileAtOnce) {
   test::TempDir dir;
   Options options = headlessOptions();
   options.printerPath = dir.file("printer.txt");
+  std::ofstream(options.printerPath) << "an older printout";
   Core host(options);
-  EXPECT_EQ(test::readFile(options.printerPath), "");  // created at start
+  EXPECT_EQ(test::readFile(options.printerPath), "");  // replaced at start
+  EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"printer.txt"});
   host->writePrinter("ZEPT v2.0\r\n");
   EXPECT_EQ(test::readFile(options.printerPath), "ZEPT v2.0\r\n");
   // Without a printer file the echo is discarded.
@@ -564,13 +575,16 @@ TEST(ZeptHeadless, AScriptReadFromStandardInputLeavesTheConsoleNoRedirectedInput
       << "the title page, still waiting for a key at 20 s";
 }
 
-TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReported) {
-  test::ZeptRun run = runScript(
-      "1.0 shot /nonexistent/a.txt\n"
-      "1.5 shot b.txt\n"
-      "2.0 tap F2\n");
+TEST(ZeptHeadless, AScreenshotThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+  test::TempDir dir;
+  const std::string full = dir.file("full.txt");
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  test::ZeptRun run = runScript("1.0 shot " + full +
+                                "\n"
+                                "1.5 shot b.txt\n"
+                                "2.0 tap F2\n");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find("cannot write /nonexistent/a.txt"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "zept: output lost: cannot write " + full + ": No space left on device\n");
   EXPECT_FALSE(run.read("b.txt").empty());  // the run went on
 }
 
@@ -645,19 +659,21 @@ TEST(ZeptSignals, ATimedemoStoppedBySignalGivesNoFigures) {
 }
 
 TEST(ZeptOutput, LostOutputIsReportedWithStatusOne) {
+  enum class Out { FILE, FULL, CLOSED };
   struct Case {
     std::vector<std::string> arguments;
     std::string script;
-    bool stdoutFull;
+    Out out;            // standard output
     std::string error;  // part of standard error
   } cases[] = {
       // Printer echo on during play: the score line goes to a printer that is full.
       {{"--printer", "/dev/full"},
        "13 tap Space\n13.5 tap Ctrl+PrtSc\n14.5 tap F2\n",
-       false,
+       Out::FILE,
        "zept: output lost: printer file /dev/full: No space left on device"},
-      {{"--help"}, "", true, "zept: output lost: standard output could not be written"},
-      {{"--version"}, "", true, "zept: output lost: standard output could not be written"},
+      {{"--help"}, "", Out::FULL, "zept: output lost: standard output could not be written"},
+      {{"--version"}, "", Out::FULL, "zept: output lost: standard output could not be written"},
+      {{"--help"}, "", Out::CLOSED, "zept: output lost: standard output could not be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -665,7 +681,8 @@ TEST(ZeptOutput, LostOutputIsReportedWithStatusOne) {
     options.headless = !c.script.empty();
     options.arguments = c.arguments;
     if (!c.script.empty()) options.script = c.script;
-    if (c.stdoutFull) options.stdoutPath = "/dev/full";
+    if (c.out == Out::FULL) options.stdoutPath = "/dev/full";
+    if (c.out == Out::CLOSED) options.closedDescriptors = {1};
     test::ZeptRun run = runZept(options);
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
@@ -687,13 +704,15 @@ TEST(ZeptOutput, TimedemoFiguresLostOrKeptApartFromTheFiles) {
             std::string::npos)
       << lost.err;
 
-  // With standard output closed, the WAV file must not take its place and get the figures.
+  // With standard output closed, the figures are lost, and the WAV file must not take its
+  // place and get them.
   test::RunOptions closed;
   closed.headless = false;
   closed.arguments = {"--timedemo", recording, "--wav", "t.wav"};
   closed.closedDescriptors = {1};
   test::ZeptRun run = runZept(closed);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "zept: output lost: standard output: Bad file descriptor\n");
   expectWholeWav(run.read("t.wav"), "t.wav");
   EXPECT_EQ(run.read("t.wav").find("frames "), std::string::npos);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
 #include <unistd.h>
@@ -21,7 +22,8 @@ constexpr uint64_t MS = 1'000'000;
 
 class CountingEncoder : public VideoEncoder {
  public:
-  bool open(const std::string&, Size size, int fps, int rate, std::string&) override {
+  bool open(const std::string&, const std::string&, Size size, int fps, int rate,
+            std::string&) override {
     opened = size;
     framesPerSecond = fps;
     sampleRateHz = rate;
@@ -63,8 +65,9 @@ TEST(VideoTrack, SixtyFramesASecondOfTheSteadyPicture) {
   auto encoder = std::make_unique<CountingEncoder>();
   CountingEncoder& counted = *encoder;
   VideoTrack track(std::move(encoder), VideoTrack::DEFAULT_SIZE);
+  test::TempDir dir;
   std::string error;
-  ASSERT_TRUE(track.open("x.mp4", error));
+  ASSERT_TRUE(track.open(dir.file("x.mp4"), error));
   EXPECT_EQ(counted.opened, (Size{960, 720}));
   EXPECT_EQ(counted.framesPerSecond, 60);
   track.retrace(graphics(0), 14 * MS);
@@ -78,16 +81,21 @@ TEST(VideoTrack, SixtyFramesASecondOfTheSteadyPicture) {
   EXPECT_EQ(counted.firstPixels[59], 0xFFFF0000u)
       << "a late frame newer than the last retrace stays";
   EXPECT_TRUE(counted.finished);
+  EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"x.mp4"});
 }
 
-TEST(VideoTrack, AFailedWriteIsReportedAtTheEnd) {
+TEST(VideoTrack, AFailedWriteIsReportedAtTheEndAndLeavesTheFileThatWasThere) {
   auto encoder = std::make_unique<CountingEncoder>();
   encoder->failAfterFrames = 3;
   VideoTrack track(std::move(encoder), Size{320, 240});
+  test::TempDir dir;
+  std::ofstream(dir.file("x.mp4")) << "an older video";
   std::string error;
-  ASSERT_TRUE(track.open("x.mp4", error));
+  ASSERT_TRUE(track.open(dir.file("x.mp4"), error));
   EXPECT_FALSE(track.finish(NS_PER_SECOND, error));
   EXPECT_EQ(error, "disk full");
+  EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"x.mp4"});
+  EXPECT_EQ(test::readFile(dir.file("x.mp4")), "an older video");
 }
 
 // --- The real program -------------------------------------------------------------------------

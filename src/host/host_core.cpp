@@ -119,7 +119,7 @@ void HostCore::setClock(const console::TimeOfDay& clock) {
 
 bool HostCore::open(std::string& error) {
   const Options& o = plan_.options;
-  if (!o.printerPath.empty() && !streams_.openPrinter(o.printerPath, error)) return false;
+  if (!shots_.canWrite(error)) return false;
   if (!o.wavPath.empty()) {
     wav_ = std::make_unique<WavWriter>();
     if (!wav_->open(o.wavPath, SYNTH_SAMPLE_RATE_HZ, error)) return false;
@@ -151,6 +151,9 @@ bool HostCore::open(std::string& error) {
     recorder_ = Recorder::create(o.recordPath, header, error);
     if (!recorder_) return false;
   }
+  // The printer file is put in place at once, to fill as the game prints: the last, once every
+  // other output could be created.
+  if (!o.printerPath.empty() && !streams_.openPrinter(o.printerPath, error)) return false;
   RunStatus status;
   status.recording = recorder_ != nullptr;
   status.replaying = replayer_ != nullptr;
@@ -177,7 +180,7 @@ void HostCore::watch(const console::Machine& machine, const console::DisplayMemo
 }
 
 void HostCore::outputLost(const std::string& what) {
-  std::cerr << "zept: " << what << "\n";
+  std::cerr << "zept: output lost: " << what << "\n";
   lost_.push_back(what);
 }
 
@@ -439,12 +442,7 @@ RunEnd HostCore::finish(int consoleStatus) {
     end.status = EXIT_FAILED;
   }
   end.lostOutput = lost_;
-  if (!lost_.empty()) {
-    std::cerr << "zept: output lost: " << lost_.front();
-    if (lost_.size() > 1) std::cerr << " (and " << lost_.size() - 1 << " more)";
-    std::cerr << "\n";
-    end.status = EXIT_FAILED;
-  }
+  if (!lost_.empty()) end.status = EXIT_FAILED;
   return end;
 }
 

@@ -13,7 +13,8 @@
 //   time (key_bindings.h, key_repeat.h);
 // - the run's status for the front end to show (paused, recording, the replay's progress);
 // - the run's end: the machine-time limit, the stop signals (SIGINT, SIGTERM, SIGHUP), the
-//   front end's end; lost output (exit status 1), and the run's figures and hashes.
+//   front end's end; lost output (exit status 1, each reported once, as it is found), and
+//   the run's figures and hashes.
 // A front end (front_end.h) adds only what is its own.
 #pragma once
 
@@ -83,9 +84,9 @@ class HostCore : public console::MachinePort {
   HostCore(const HostCore&) = delete;
   HostCore& operator=(const HostCore&) = delete;
 
-  // Creates the output files (--wav, --printer, --record). False with the reason when one
-  // cannot be created; the run does not start then (files created before it stay, empty of
-  // the run).
+  // Creates the output files (--wav, --video, --record, --printer) and checks that the
+  // script's shots can be written. False with the reason when one cannot; the run does not
+  // start then, and leaves every file as it was.
   bool open(std::string& error);
 
   // The machine and display memory of the console built on this core: for the machine time

@@ -7,14 +7,20 @@ namespace zept::host {
 
 std::unique_ptr<Recorder> Recorder::create(const std::string& path, const RecordingHeader& header,
                                            std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+  std::unique_ptr<Recorder> recorder(new Recorder(path));
+  std::string reason;
+  if (!recorder->output_.create(path, reason)) {
+    error = "cannot create recording " + path + ": " + reason;
+    return nullptr;
+  }
+  recorder->file_ = std::fopen(recorder->output_.writePath().c_str(), "wb");
+  if (!recorder->file_) {
     error = "cannot create recording " + path + ": " + std::strerror(errno);
     return nullptr;
   }
   const std::string line = formatRecordingHeader(header);
-  std::fwrite(line.data(), 1, line.size(), file);
-  return std::unique_ptr<Recorder>(new Recorder(file, path));
+  std::fwrite(line.data(), 1, line.size(), recorder->file_);
+  return recorder;
 }
 
 Recorder::~Recorder() {
@@ -76,7 +82,12 @@ bool Recorder::finish(const RunSummary& summary, uint64_t machineNs, std::string
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (failed || closed != 0) {
+    output_.discard();
     error = "recording " + path_ + " could not be written whole";
+    return false;
+  }
+  if (std::string reason; !output_.commit(reason)) {
+    error = "cannot write recording " + path_ + ": " + reason;
     return false;
   }
   return true;

@@ -1,7 +1,8 @@
 // --record FILE: writes down everything that comes into the run from outside (recording.h):
 // each key event at the machine time of the pump at which the console received it, each clock
 // reading, each byte of redirected standard input, the pump at which the host ended the run,
-// and at the end the run's frames and hashes.
+// and at the end the run's frames and hashes. The file is written beside its place and put
+// there when it is whole, with its exit line (output_files.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "console/key_event.h"
 #include "console/machine_port.h"
+#include "host/output_files.h"
 #include "host/recording.h"
 
 namespace zept::host {
@@ -32,15 +34,17 @@ class Recorder {
   // Hands what was written so far to the file, so that little is lost if the run is cut short.
   void flush();
 
-  // Writes the exit line and closes the file; false with the reason when some of the
-  // recording could not be written.
+  // Writes the exit line, closes the file and puts it in place; false with the reason when
+  // some of the recording could not be written (the file that was there then stays). A
+  // recorder destroyed without it leaves the file that was there.
   bool finish(const RunSummary& summary, uint64_t machineNs, std::string& error);
 
  private:
-  Recorder(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  explicit Recorder(std::string path) : path_(std::move(path)) {}
   void write(const RecordedEvent& event);
 
-  std::FILE* file_;
+  OutputFile output_;
+  std::FILE* file_ = nullptr;
   std::string path_;
   bool unflushed_ = false;
 };

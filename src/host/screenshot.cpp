@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/font.h"
+#include "host/output_files.h"
 
 namespace zept::host {
 namespace {
@@ -120,8 +121,11 @@ std::optional<ShotFormat> shotFormatOf(std::string_view path) {
 }
 
 #if ZEPT_PNG
-bool writePng(const std::string& path, const std::vector<uint32_t>& rgba, int width, int height,
-              std::string& error) {
+namespace {
+
+// The PNG file written at path; false with the reason.
+bool pngFile(const std::string& path, const std::vector<uint32_t>& rgba, int width, int height,
+             std::string& reason) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
     rgb[3 * i] = static_cast<uint8_t>(rgba[i] >> 24);
@@ -136,21 +140,55 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& rgba, int wi
   image.format = PNG_FORMAT_RGB;
   errno = 0;
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
-    error = "cannot write " + path + ": " +
-            (errno != 0 ? std::string(std::strerror(errno)) : std::string(image.message));
+    reason = errno != 0 ? std::string(std::strerror(errno)) : std::string(image.message);
     png_image_free(&image);
     return false;
   }
   return true;
 }
 
+}  // namespace
+
 #else
+namespace {
+
 // A build without libpng (the browser's) writes the text dumps only.
-bool writePng(const std::string& path, const std::vector<uint32_t>&, int, int, std::string& error) {
-  error = "cannot write " + path + ": this build writes no .png pictures (a .txt dump works)";
+bool pngFile(const std::string&, const std::vector<uint32_t>&, int, int, std::string& reason) {
+  reason = "this build writes no .png pictures (a .txt dump works)";
   return false;
 }
+
+}  // namespace
 #endif
+
+bool writePng(const std::string& path, const std::vector<uint32_t>& rgba, int width, int height,
+              std::string& error) {
+  std::string reason;
+  if (pngFile(path, rgba, width, height, reason)) return true;
+  error = "cannot write " + path + ": " + reason;
+  return false;
+}
+
+namespace {
+
+// The dump written at path; false with the reason.
+bool textFile(const std::string& path, const std::string& dump, std::string& reason) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(dump.data(), 1, dump.size(), file) == dump.size();
+  int savedErrno = errno;
+  ok = (std::fclose(file) == 0) && ok;
+  if (!ok) {
+    reason = std::strerror(savedErrno ? savedErrno : errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool writeScreenshot(const std::string& path, const DisplayMemory& presented,
                      const DisplayMemory& current, std::string& error) {
@@ -159,23 +197,20 @@ bool writeScreenshot(const std::string& path, const DisplayMemory& presented,
     error = "cannot write " + path + ": a screenshot is a .png or a .txt file";
     return false;
   }
-  if (*format == ShotFormat::PNG) {
+  // Written whole beside its place, then put there: a shot that fails leaves no half file.
+  OutputFile output;
+  std::string reason;
+  bool written = output.create(path, reason);
+  if (written && *format == ShotFormat::PNG) {
     std::vector<uint32_t> rgba;
     int width = 0, height = 0;
     renderPicture(presented, rgba, width, height);
-    return writePng(path, rgba, width, height, error);
+    written = pngFile(output.writePath(), rgba, width, height, reason);
+  } else if (written) {
+    written = textFile(output.writePath(), textDump(current), reason);
   }
-  std::string dump = textDump(current);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(dump.data(), 1, dump.size(), file) == dump.size();
-  int savedErrno = errno;
-  ok = (std::fclose(file) == 0) && ok;
-  if (!ok) {
-    error = "cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : errno);
+  if (!written || !output.commit(reason)) {
+    error = "cannot write " + path + ": " + reason;
     return false;
   }
   return true;

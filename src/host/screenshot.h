@@ -3,7 +3,8 @@
 //   9x16 pixels: the 8x16 glyph and a blank ninth column), 320x200 in the graphics mode;
 //   colour levels 0..63 become 0..255 as round(level * 255 / 63).
 // - textDump: the exact contents of display memory as text (see below).
-// - writeScreenshot: a .png of the picture or a .txt dump, chosen by the file's extension.
+// - writeScreenshot: a .png of the picture or a .txt dump, chosen by the file's extension,
+//   written whole beside its place and then put there (output_files.h).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/front_end.h"
+#include "host/output_files.h"
 
 namespace zept::host {
 namespace {
@@ -90,9 +91,21 @@ Printer::~Printer() {
 }
 
 bool Printer::open(const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // Made beside its place and put there at once, empty: it fills as the game prints.
+  OutputFile output;
+  std::string reason;
+  std::FILE* file = nullptr;
+  if (output.create(path, reason)) {
+    file = std::fopen(output.writePath().c_str(), "wb");
+    if (!file) {
+      reason = std::strerror(errno);
+    } else if (!output.commit(reason)) {
+      std::fclose(file);
+      file = nullptr;
+    }
+  }
   if (!file) {
-    error = "cannot create printer file " + path + ": " + std::strerror(errno);
+    error = "cannot create printer file " + path + ": " + reason;
     return false;
   }
   if (file_) std::fclose(file_);

@@ -47,7 +47,9 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
-  // Creates (truncates) the file. Returns false with a reason when it cannot.
+  // Creates the file, or replaces the one there with an empty one, at once (the host opens it
+  // last, once every other output could be created). Returns false with a reason, and the file
+  // that was there as it was, when it cannot.
   bool open(const std::string& path, std::string& error);
   // Appends text to the file and flushes it, so nothing is lost if the run is cut short;
   // discards it when no file is open. False with the reason when the text was lost.

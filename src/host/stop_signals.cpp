@@ -3,6 +3,8 @@
 #include <csignal>
 #include <iterator>
 
+#include "host/output_files.h"
+
 namespace zept::host {
 namespace {
 
@@ -12,8 +14,10 @@ struct sigaction g_previous[std::size(STOP_SIGNALS)];
 
 void onSignal(int number) {
   if (g_signal != 0) {
-    // Asked again: the user means it. The handler from before ends the process (a front end's
-    // that restores its terminal first), or the default does.
+    // Asked again: the user means it. Outputs not yet whole are given up, leaving the files
+    // that were there; the handler from before ends the process (a front end's that restores
+    // its terminal first), or the default does.
+    removeUnfinishedOutputs();
     for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
       if (STOP_SIGNALS[i] != number) continue;
       struct sigaction previous = g_previous[i];

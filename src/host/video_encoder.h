@@ -18,11 +18,12 @@ class VideoEncoder {
  public:
   virtual ~VideoEncoder() = default;
 
-  // Creates the file: the container and codecs by its extension (.mp4: H.264 and AAC; .webm:
-  // VP9 and Opus), pictures of the given size at framesPerSecond, 16-bit mono sound at
-  // sampleRateHz. False with the reason.
-  virtual bool open(const std::string& path, Size size, int framesPerSecond, int sampleRateHz,
-                    std::string& error) = 0;
+  // Creates the file path names at writeTo (where it is written before it is put in place):
+  // the container and codecs by path's extension (.mp4: H.264 and AAC; .webm: VP9 and Opus),
+  // pictures of the given size at framesPerSecond, 16-bit mono sound at sampleRateHz. False
+  // with the reason, which names path.
+  virtual bool open(const std::string& path, const std::string& writeTo, Size size,
+                    int framesPerSecond, int sampleRateHz, std::string& error) = 0;
   // The next picture: size.width * size.height pixels of 0xAARRGGBB, row by row. False once
   // encoding or writing has failed (finish() says why); nothing more is written then.
   virtual bool addFrame(const uint32_t* argb) = 0;

@@ -19,7 +19,13 @@ VideoTrack::VideoTrack(std::unique_ptr<VideoEncoder> encoder, Size size)
       frame_(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), BLACK) {}
 
 bool VideoTrack::open(const std::string& path, std::string& error) {
-  return encoder_->open(path, size_, FRAMES_PER_SECOND, SYNTH_SAMPLE_RATE_HZ, error);
+  path_ = path;
+  if (std::string reason; !output_.create(path, reason)) {
+    error = "cannot write the video " + path + ": " + reason;
+    return false;
+  }
+  return encoder_->open(path, output_.writePath(), size_, FRAMES_PER_SECOND, SYNTH_SAMPLE_RATE_HZ,
+                        error);
 }
 
 uint64_t VideoTrack::frameTimeNs(uint64_t frame) {
@@ -77,7 +83,15 @@ bool VideoTrack::finish(uint64_t endNs, std::string& error) {
     addFrame(frameTimeNs(nextFrame_));
     ++nextFrame_;
   }
-  return encoder_->finish(error);
+  if (!encoder_->finish(error)) {
+    output_.discard();  // the file that was there stays
+    return false;
+  }
+  if (std::string reason; !output_.commit(reason)) {
+    error = "cannot write the video " + path_ + ": " + reason;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zept::host

@@ -3,7 +3,8 @@
 // (steady_frames.h) taken at every 1/60 s of machine time, each the picture a person would
 // have been shown then, rendered at its native size and scaled sharply (scaling.h) into a
 // 4:3 letterbox of the video's size; the sound is every sample the speaker made. The video is
-// as long as the run, to the frame.
+// as long as the run, to the frame. It is written beside its place and put there when it is
+// whole (output_files.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "console/display_memory.h"
+#include "host/output_files.h"
 #include "host/scaling.h"
 #include "host/steady_frames.h"
 #include "host/video_encoder.h"
@@ -25,7 +27,7 @@ class VideoTrack {
 
   VideoTrack(std::unique_ptr<VideoEncoder> encoder, Size size);
 
-  // Creates the file; false with the reason.
+  // Creates the file (beside its place); false with the reason.
   bool open(const std::string& path, std::string& error);
 
   // From the core, as machine time passes: the frames due before each event go out with the
@@ -37,8 +39,9 @@ class VideoTrack {
   // Machine time up to which the pictures are written.
   uint64_t writtenNs() const { return frameTimeNs(nextFrame_); }
 
-  // The run ended at machine time endNs: the last frames, then the file's end. False with the
-  // reason when the video could not be written whole.
+  // The run ended at machine time endNs: the last frames, then the file's end, and the file
+  // in its place. False with the reason when the video could not be written whole (the file
+  // that was there then stays). A track destroyed without it leaves the file that was there.
   bool finish(uint64_t endNs, std::string& error);
 
  private:
@@ -46,6 +49,8 @@ class VideoTrack {
   void framesBefore(uint64_t machineNs);
   void addFrame(uint64_t machineNs);
 
+  OutputFile output_;  // removed after the encoder has closed it
+  std::string path_;
   std::unique_ptr<VideoEncoder> encoder_;
   Size size_;
   SteadyFrames steady_;

@@ -42,10 +42,7 @@ std::array<uint8_t, HEADER_BYTES> header(uint32_t sampleRateHz, uint64_t samples
 }  // namespace
 
 WavWriter::~WavWriter() {
-  if (file_ != nullptr) {
-    std::string ignored;
-    close(ignored);
-  }
+  if (file_ != nullptr) std::fclose(file_);
 }
 
 void WavWriter::fail(const char* what) {
@@ -59,9 +56,15 @@ bool WavWriter::open(const std::string& path, int sampleRateHz, std::string& err
   error_.clear();
   samples_ = 0;
   sampleRateHz_ = static_cast<uint32_t>(sampleRateHz);
-  file_ = std::fopen(path.c_str(), "wb");
+  std::string reason;
+  if (!output_.create(path, reason)) {
+    error = "cannot create WAV file " + path + ": " + reason;
+    return false;
+  }
+  file_ = std::fopen(output_.writePath().c_str(), "wb");
   if (file_ == nullptr) {
     fail("create");
+    output_.discard();
     error = error_;
     return false;
   }
@@ -70,6 +73,7 @@ bool WavWriter::open(const std::string& path, int sampleRateHz, std::string& err
     fail("write");
     std::fclose(file_);
     file_ = nullptr;
+    output_.discard();
     error = error_;
     return false;
   }
@@ -111,6 +115,11 @@ bool WavWriter::close(std::string& error) {
   }
   if (std::fclose(file_) != 0) fail("close");
   file_ = nullptr;
+  if (!error_.empty()) {
+    output_.discard();  // the file that was there stays
+  } else if (std::string reason; !output_.commit(reason)) {
+    error_ = "cannot write WAV file " + path_ + ": " + reason;
+  }
   if (full_ && error_.empty()) {
     const uint64_t seconds = maxSamples_ / sampleRateHz_;
     error_ = "WAV file " + path_ + " is full: a WAV file holds at most 4 GiB, and " +

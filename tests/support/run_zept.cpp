@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,16 @@ std::optional<std::string> readFile(const std::string& path) {
   std::ostringstream contents;
   contents << file.rdbuf();
   return contents.str();
+}
+
+std::vector<std::string> folderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::optional<Picture> readPng(const std::string& path) {
@@ -202,6 +214,12 @@ ZeptRun runZept(const RunOptions& options) {
       if (fd > 2) close(fd);
     }
     for (int fd : options.closedDescriptors) close(fd);
+    if (options.fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                         static_cast<rlim_t>(options.fileSizeLimit)};
+      signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -216,8 +234,9 @@ ZeptRun runZept(const RunOptions& options) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (options.signal != 0 && !signalled &&
-        std::chrono::steady_clock::now() >=
-            start + std::chrono::milliseconds(options.signalAfterMs)) {
+        (options.signalWhen ? options.signalWhen(dir)
+                            : std::chrono::steady_clock::now() >=
+                                  start + std::chrono::milliseconds(options.signalAfterMs))) {
       kill(pid, options.signal);
       signalled = std::chrono::steady_clock::now();
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,9 +44,15 @@ struct RunOptions {
   bool stdinOpenPipe = false;             // a pipe whose writer stays open and writes nothing
   std::optional<std::string> stdoutPath;  // standard output to this file or device (/dev/full)
   std::vector<int> closedDescriptors;     // of 0, 1, 2: closed when the program starts
-  // A signal sent signalAfterMs of wall time after the start.
+  // A signal sent signalAfterMs of wall time after the start, or, where signalWhen is set, as
+  // soon as it returns true: it is asked with the run's folder about every 5 ms while the
+  // program runs.
   int signal = 0;
   int signalAfterMs = 0;
+  std::function<bool(const TempDir& dir)> signalWhen;
+  // The largest file the program may write (RLIMIT_FSIZE), 0: no limit. A write past it fails
+  // with "File too large", as one on a full disk fails.
+  long fileSizeLimit = 0;
   // Give up on a run that takes longer than this (it is killed and reported as a failure).
   int wallTimeoutSeconds = 300;
 };
@@ -92,6 +99,8 @@ ZeptRun runArguments(const std::vector<std::string>& arguments, bool headless = 
 
 // The whole contents of a file, or nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
+// The names in a folder (hidden ones too), sorted.
+std::vector<std::string> folderEntries(const std::string& path);
 
 // A PNG file's pixels, packed 0xRRGGBBAA as host::renderPicture packs them; nullopt when the
 // file cannot be read as a PNG.

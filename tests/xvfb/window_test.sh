@@ -6,8 +6,8 @@
 #   program makes for it); F1 shows the play-again prompt; "y" and Enter start play (the
 #   yellow border); F5 moves the player's paddle to the right; F2 ends the program with
 #   status 0, and standard error stays empty.
-# - A screenshot that cannot be written is reported while the run goes on, and the run ends
-#   with status 1.
+# - A screenshot that cannot be written (onto a full device) is reported while the run goes
+#   on, and the run ends with status 1.
 # - With no display there is one line that suggests --headless, and status 1.
 #
 # Usage: window_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool, ImageMagick or
@@ -48,9 +48,10 @@ fi
 # --- Lost output ------------------------------------------------------------------------------
 # A screenshot that cannot be written is reported, the run goes on to its end, and the exit
 # status says that output was lost.
-printf '0.1 shot %s/missing/title.txt\n0.2 tap F2\n' "$work" >"$work/lost.script"
+ln -s /dev/full "$work/full.txt"
+printf '0.1 shot %s/full.txt\n0.2 tap F2\n' "$work" >"$work/lost.script"
 startZept --mute --script "$work/lost.script"
-if waitUntil 5 grep -q 'missing/title.txt' "$work/stderr" && ! ended "$pid"; then
+if waitUntil 5 grep -q 'full.txt: No space left on device' "$work/stderr" && ! ended "$pid"; then
   pass "a screenshot that cannot be written is reported while the run goes on"
 else
   fail "a screenshot that cannot be written: not reported during the run"

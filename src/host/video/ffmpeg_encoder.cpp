@@ -38,8 +38,8 @@ class FfmpegEncoder final : public VideoEncoder {
  public:
   ~FfmpegEncoder() override { release(); }
 
-  bool open(const std::string& path, Size size, int framesPerSecond, int sampleRateHz,
-            std::string& error) override;
+  bool open(const std::string& path, const std::string& writeTo, Size size, int framesPerSecond,
+            int sampleRateHz, std::string& error) override;
   bool addFrame(const uint32_t* argb) override;
   bool addSamples(const int16_t* samples, size_t count) override;
   bool finish(std::string& error) override;
@@ -80,8 +80,8 @@ bool FfmpegEncoder::fail(const std::string& what, int code) {
   return false;
 }
 
-bool FfmpegEncoder::open(const std::string& path, Size size, int framesPerSecond, int sampleRateHz,
-                         std::string& error) {
+bool FfmpegEncoder::open(const std::string& path, const std::string& writeTo, Size size,
+                         int framesPerSecond, int sampleRateHz, std::string& error) {
   path_ = path;
   size_ = size;
   av_log_set_level(AV_LOG_QUIET);  // what goes wrong is told once, by the message below
@@ -107,7 +107,7 @@ bool FfmpegEncoder::open(const std::string& path, Size size, int framesPerSecond
   if (code < 0 || !format_ || !packet_) {
     fail("no " + std::string(codecs.format) + " muxer", code);
   } else if (openVideo(videoCodec, size, framesPerSecond) && openAudio(audioCodec, sampleRateHz)) {
-    if ((code = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    if ((code = avio_open(&format_->pb, writeTo.c_str(), AVIO_FLAG_WRITE)) < 0) {
       fail("cannot create it", code);
     } else if ((code = avformat_write_header(format_, nullptr)) < 0) {
       fail("its header", code);
