@@ -178,6 +178,7 @@ TEST(SdlKeyMapping, CharactersAreTheLayoutsWithShiftAndCapsLockWhateverCtrlAndAl
       {"a national letter", {}, 0, SDL_SCANCODE_SEMICOLON, 0x00F6, 0x94},
       {"a letter the code page lacks", {}, 0, SDL_SCANCODE_A, 0x0430, 0},
       {"Ctrl+letter", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_C, 'c', 'c'},
+      {"Ctrl+letter, a control character typed", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_C, 3, 'c'},
       {"Ctrl+Z, no text", {SDL_SCANCODE_RCTRL}, 0, SDL_SCANCODE_Z, 0, 'z'},
       {"Ctrl+Shift+Z, no text",
        {SDL_SCANCODE_RCTRL, SDL_SCANCODE_LSHIFT},
@@ -480,10 +481,6 @@ std::vector<KeyEvent> typed(const Layout& layout, uint16_t mod,
   return events;
 }
 
-std::string zeroAnd(uint8_t code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
-
 // The window's keys as the console reads them: Ctrl follows the letter the layout types.
 TEST(SdlKeyMapping, TheConsoleReadsTheLayoutsKeys) {
   const SDL_Scancode CTRL = SDL_SCANCODE_LCTRL, SHIFT = SDL_SCANCODE_LSHIFT;
@@ -519,7 +516,7 @@ TEST(SdlKeyMapping, TheConsoleReadsTheLayoutsKeys) {
        AZERTY,
        0,
        {{{SDL_SCANCODE_LALT}, SDL_SCANCODE_Q}},
-       {zeroAnd(0x10)}},
+       {test::zeroAnd(0x10)}},
       {"German: Y, Z, Shift+7",
        GERMAN,
        0,
@@ -541,7 +538,7 @@ TEST(SdlKeyMapping, TheConsoleReadsTheLayoutsKeys) {
         {{}, SDL_SCANCODE_TAB},
         {{SHIFT}, SDL_SCANCODE_TAB},
         {{}, SDL_SCANCODE_SPACE}},
-       {"\r", "\n", "\x1b", "\b", "\x7f", "\t", zeroAnd(0x0F), " "}},
+       {"\r", "\n", "\x1b", "\b", "\x7f", "\t", test::zeroAnd(0x0F), " "}},
       {"keypad Enter, keypad 8 with NumLock, Ctrl+[",
        US,
        KMOD_NUM,

@@ -274,10 +274,6 @@ std::vector<console::KeyEvent> eventsOf(const std::string& bytes) {
   return events;
 }
 
-std::string zeroAnd(uint8_t code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
-
 // The terminal's keys as the console reads them. A terminal sends what its layout types, so
 // Ctrl with the key labelled A comes as Ctrl+a (1) on any layout.
 TEST(TerminalKeyboard, TheConsoleReadsTheLayoutsKeys) {
@@ -292,10 +288,10 @@ TEST(TerminalKeyboard, TheConsoleReadsTheLayoutsKeys) {
       {"kitty: Ctrl+m, Ctrl+Shift+a, CapsLock a",
        "\x1b[109;5u\x1b[109;5:3u\x1b[97;6u\x1b[97;6:3u\x1b[97;65u\x1b[97;65:3u",
        {"\r", "\x01", "A"}},
-      {"Alt+x", "\x1bx", {zeroAnd(0x2D)}},
+      {"Alt+x", "\x1bx", {test::zeroAnd(0x2D)}},
       {"Enter, Backspace, Tab, Shift+Tab, Space, Esc",
        "\r\x7f\t\x1b[Z \x1b",
-       {"\r", "\b", "\t", zeroAnd(0x0F), " ", "\x1b"}},
+       {"\r", "\b", "\t", test::zeroAnd(0x0F), " ", "\x1b"}},
       {"kitty: Ctrl+Enter, Ctrl+Backspace",
        "\x1b[13;5u\x1b[13;5:3u\x1b[127;5u\x1b[127;5:3u",
        {"\n", "\x7f"}},

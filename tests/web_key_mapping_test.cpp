@@ -264,10 +264,6 @@ std::vector<KeyEvent> typed(const std::vector<Stroke>& strokes, bool capsLock = 
   return events;
 }
 
-std::string zeroAnd(uint8_t code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
-
 // The page's keys as the console reads them: Ctrl follows the letter the layout types.
 TEST(WebKeyMapping, TheConsoleReadsTheLayoutsKeys) {
   struct Case {
@@ -292,7 +288,7 @@ TEST(WebKeyMapping, TheConsoleReadsTheLayoutsKeys) {
       {"AZERTY: Alt+A gives its place's code",
        {{{"AltLeft"}, "KeyQ", 'a'}},
        false,
-       {zeroAnd(0x10)}},
+       {test::zeroAnd(0x10)}},
       {"German: Y, Z, Ctrl+Z",
        {{{}, "KeyZ", 'y'}, {{}, "KeyY", 'z'}, {{"ControlLeft"}, "KeyY", 'z'}},
        false,
@@ -311,7 +307,7 @@ TEST(WebKeyMapping, TheConsoleReadsTheLayoutsKeys) {
         {{"ShiftLeft"}, "Tab", 0},
         {{}, "Space", ' '}},
        false,
-       {"\r", "\n", "\x1b", "\b", "\x7f", "\t", zeroAnd(0x0F), " "}},
+       {"\r", "\n", "\x1b", "\b", "\x7f", "\t", test::zeroAnd(0x0F), " "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -138,7 +138,8 @@ uint8_t PcKeyboard::characterFor(const Input& input, uint8_t shift) const {
   }
   if (const char op = console::keypadOperator(place.scanCode, place.e0)) return op;
   if (place.e0) return 0;  // the cursor and editing block, the right Ctrl and Alt, PrtSc
-  if (input.typed != 0) return characterFromUnicode(input.typed);
+  // A control character typed with Ctrl is no character of the layout's.
+  if (input.typed >= 32 && input.typed != 127) return characterFromUnicode(input.typed);
 
   // The layout reported nothing typed (Ctrl held, say, or a synthetic event): its key's
   // character stands in, letters following Shift and CapsLock, the other keys Shift as on a

@@ -31,6 +31,11 @@ class ConsoleTest : public ::testing::Test {
   }
 };
 
+// What readKey gives for a key without a character: a zero character and the key's code.
+inline std::string zeroAnd(uint8_t code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
+
 // A console that a front end's key events reach at once, typed ahead of what reads them: joins
 // a front end's translation to what the console makes of it.
 class KeyedConsole {
