@@ -41,7 +41,7 @@ struct KeySpec {
   bool needsShift = false;  // the name stands for Shift with the key ('A', '?')
 };
 
-constexpr uint16_t PAUSE_ID = 0x1E1;
+constexpr uint16_t PAUSE_ID = placeId(PAUSE_KEY);
 
 // The printable keys of the US 101-key main block, from the digit row to the slash, by their
 // characters (Space is named; the 102-key keyboard's extra key is not on this keyboard).
