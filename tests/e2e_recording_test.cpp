@@ -58,7 +58,7 @@ TEST(ZeptRecording, AReplayIsTheIdenticalGameAndTimedemoReportsItsFigures) {
   ZeptRun recorded = runScript(kPlayScript, {"--record", "game.rec", "--wav", "out.wav"});
   ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
   const std::string recording = recorded.read("game.rec");
-  EXPECT_EQ(recording.rfind("zept-recording 1 speed=100 speaker=filtered clock=12:00:00.00 "
+  EXPECT_EQ(recording.rfind("zept-recording 2 speed=100 speaker=filtered clock=12:00:00.00 "
                             "input=console output=redirected\n",
                             0),
             0u)
@@ -85,6 +85,25 @@ TEST(ZeptRecording, AReplayIsTheIdenticalGameAndTimedemoReportsItsFigures) {
   EXPECT_TRUE(recorded.read("out.wav") == bare.read("out.wav"));
 
   ZeptRun timedemo = runArguments({"--timedemo", recorded.file("game.rec")}, false);
+  EXPECT_EQ(timedemo.exitStatus, 0) << timedemo.err;
+  EXPECT_EQ(timedemo.err, "");
+  EXPECT_EQ(timedemoFigures(timedemo.out), exitFigures(recording));
+}
+
+// The window of version 1 recorded Enter with its control character (0D) where version 2 gives
+// 0: such a recording replays to the figures it was made with.
+TEST(ZeptRecording, AnEarlierVersionsRecordingInTheWindowsConventionReplaysToItsFigures) {
+  ZeptRun recorded = runScript(kPlayScript, {"--record", "game.rec"});
+  ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
+  std::string recording = recorded.read("game.rec");
+  ASSERT_EQ(recording.rfind("zept-recording 2 ", 0), 0u);
+  recording.replace(0, 16, "zept-recording 1");
+  const std::string enter = " press Enter shift=00 char=00\n";
+  const size_t at = recording.find(enter);
+  ASSERT_NE(at, std::string::npos) << "the prompt's answer ends with Enter";
+  recording.replace(at, enter.size(), " press Enter shift=00 char=0D\n");
+  writeText(recorded.file("window.rec"), recording);
+  ZeptRun timedemo = runArguments({"--timedemo", recorded.file("window.rec")}, false);
   EXPECT_EQ(timedemo.exitStatus, 0) << timedemo.err;
   EXPECT_EQ(timedemo.err, "");
   EXPECT_EQ(timedemoFigures(timedemo.out), exitFigures(recording));

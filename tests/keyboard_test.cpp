@@ -19,9 +19,7 @@ KeyEvent down(uint8_t scan, uint8_t shift = 0, bool e0 = false, uint8_t characte
 KeyEvent up(uint8_t scan, uint8_t shift = 0, bool e0 = false) {
   return KeyEvent{scan, e0, true, shift, 0};
 }
-std::string zeroAnd(uint8_t code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
+using test::zeroAnd;
 
 struct ReadKeyCase {
   const char* what;

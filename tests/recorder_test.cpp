@@ -91,7 +91,7 @@ TEST(Recorder, EveryEventAtItsPumpAndKeysFromOutsideAPumpAtTheNext) {
   const std::string at1 = "@" + formatMachineSeconds(first, true);
   const std::string at2 = "@" + formatMachineSeconds(second, true);
   EXPECT_EQ(text,
-            "zept-recording 1 speed=200 speaker=filtered clock=01:02:03.00 input=redirected "
+            "zept-recording 2 speed=200 speaker=filtered clock=01:02:03.00 input=redirected "
             "output=console\n" +
                 at1 + " press F5 shift=00 char=00\n" + at1 + " clock 01:02:03.00\n" + at1 +
                 " input 79\n" + at2 + " press F2 shift=00 char=00\n" + at2 + " end\n@" +
@@ -106,7 +106,7 @@ TEST(Recorder, EveryEventAtItsPumpAndKeysFromOutsideAPumpAtTheNext) {
 
 Recording recordingOf(const std::string& events) {
   RecordingParse parsed = parseRecording(
-      "zept-recording 1 speed=100 speaker=filtered clock=01:02:03.00 input=redirected "
+      "zept-recording 2 speed=100 speaker=filtered clock=01:02:03.00 input=redirected "
       "output=console\n" +
           events,
       "r.rec");
@@ -159,6 +159,37 @@ TEST(Replayer, RecordedKeysAtTheirPumpsAndTheirTimesAsDeadlines) {
   Replayer closed(recording);
   closed.endedElsewhere();
   EXPECT_TRUE(closed.finish(RunSummary{}, 1'600'000, error)) << error;
+}
+
+TEST(Replayer, ARecordingOfAnEarlierVersionThatGoesOtherwiseSaysWhatWasMendedSince) {
+  const std::string events =
+      "@0.002500000 press F5 shift=00 char=00\n"
+      "@0.004000000 exit frames=0 picture=0000000000000000 sound=0000000000000000\n";
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    RecordingParse parsed = parseRecording(
+        "zept-recording " + std::to_string(version) +
+            " speed=100 speaker=filtered clock=01:02:03.00 input=console output=console\n" + events,
+        "r.rec");
+    ASSERT_EQ(parsed.error, "");
+    Collect console;
+    std::string error;
+    Replayer kept(parsed.recording);
+    EXPECT_TRUE(kept.pump(2'500'000, console));
+    EXPECT_TRUE(kept.finish(RunSummary{}, 4'000'000, error)) << error;
+
+    Replayer left(parsed.recording);
+    EXPECT_FALSE(left.pump(2'600'000, console));
+    EXPECT_FALSE(left.finish(RunSummary{}, 2'600'000, error));
+    const std::string note =
+        "; this recording was made by an earlier version (1), and zept has since mended the "
+        "restart inside a move key's handler and the first sound tick at high speed";
+    EXPECT_EQ(error.find(note) != std::string::npos, version == 1) << error;
+    EXPECT_EQ(error.find("replay of r.rec: the run left the recording at machine time "
+                         "0.002600000 s: it polled after a key event"),
+              0u)
+        << error;
+  }
 }
 
 TEST(Replayer, ADifferentEndIsAFailure) {

@@ -12,7 +12,7 @@ namespace {
 using Kind = RecordedEvent::Kind;
 
 constexpr const char* kHeader =
-    "zept-recording 1 speed=100 speaker=filtered clock=12:00:00.00 input=console "
+    "zept-recording 2 speed=100 speaker=filtered clock=12:00:00.00 input=console "
     "output=console\n";
 constexpr const char* kExit =
     "@9.000000000 exit frames=630 picture=0123456789abcdef sound=fedcba9876543210\n";
@@ -112,6 +112,44 @@ TEST(RecordingFormat, CommentsBlankLinesAndTheHeadersFieldOrderAreFree) {
   EXPECT_EQ(parsed.recording.events[1].line, 6);
 }
 
+// Version 1 let a front end give Enter and the keys with Ctrl their control characters, which
+// the console read as it reads 0; version 2 gives 0 (and with Ctrl the layout's letter). A
+// recording of version 1 is read with those characters as 0, everything else as it stands.
+TEST(RecordingFormat, AnEarlierVersionsControlCharactersAreReadAsTheConsoleReadThem) {
+  struct Case {
+    const char* line;
+    uint8_t version1, version2;  // the character read from a recording of each version
+  };
+  const Case cases[] = {
+      {"@1 press Enter shift=00 char=0D", 0, 0x0D},
+      {"@1 press KPEnter shift=00 char=0D", 0, 0x0D},
+      {"@1 press Enter shift=04 char=0A", 0, 0x0A},
+      {"@1 press Esc shift=01 char=1B", 0, 0x1B},
+      {"@1 press Backspace shift=04 char=7F", 0, 0x7F},
+      {"@1 press Tab shift=00 char=09", 0, 0x09},
+      {"@1 press c shift=04 char=03", 0, 0x03},
+      {"@1 press [ shift=24 char=1B", 0, 0x1B},
+      {"@1 press c shift=04 char=63", 'c', 'c'},    // a script's Ctrl+c: the letter, both
+      {"@1 press 2 shift=00 char=15", 0x15, 0x15},  // a layout's section sign
+      {"@1 press Space shift=04 char=20", ' ', ' '},
+      {"@1 press y shift=00 char=79", 'y', 'y'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (int version : {1, 2}) {
+      const std::string text = "zept-recording " + std::to_string(version) +
+                               " speed=100 speaker=filtered clock=12:00:00.00 input=console "
+                               "output=console\n" +
+                               c.line + "\n" + kExit;
+      RecordingParse parsed = parseRecording(text, "r.rec");
+      ASSERT_EQ(parsed.error, "");
+      EXPECT_EQ(parsed.recording.header.formatVersion, version);
+      EXPECT_EQ(parsed.recording.events[0].key.character, version == 1 ? c.version1 : c.version2)
+          << "version " << version;
+    }
+  }
+}
+
 TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
   struct Case {
     std::string text;
@@ -122,7 +160,8 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
   const Case cases[] = {
       {"", "r.rec:1: not a zept recording"},
       {"1.0 tap Space\n", "r.rec:1: not a zept recording"},
-      {"zept-recording 2 speed=100\n", "r.rec:1: recording format version '2' is not known"},
+      {"zept-recording 3 speed=100\n", "r.rec:1: recording format version '3' is not known"},
+      {"zept-recording 0 speed=100\n", "r.rec:1: recording format version '0' is not known"},
       {"zept-recording 1 speed=100 speaker=raw clock=12:00:00 input=console\n",
        "r.rec:1: the header lacks its output= field"},
       {"zept-recording 1 speed=5 speaker=raw clock=12:00:00 input=console output=console\n",

@@ -3,6 +3,8 @@
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include "support/console_fixture.h"
+
 namespace zept::host::sdl {
 namespace {
 
@@ -153,13 +155,15 @@ TEST(SdlKeyMapping, ShiftStateIsTheStateAfterTheEvent) {
             console::SHIFT_RIGHT | console::NUM_LOCK | console::CAPS_LOCK | console::SCROLL_LOCK);
 }
 
-TEST(SdlKeyMapping, CharactersFollowShiftCapsLockCtrlAndAlt) {
+// A key event carries what the layout types, with Shift and CapsLock, whatever Ctrl and Alt
+// say; keys that type no printable character carry 0 (the console gives Enter its 13).
+TEST(SdlKeyMapping, CharactersAreTheLayoutsWithShiftAndCapsLockWhateverCtrlAndAltSay) {
   struct Case {
     const char* what;
     std::vector<SDL_Scancode> held;
     uint16_t mod;
     SDL_Scancode key;
-    uint32_t text;  // what the layout typed, 0: nothing (the fallback decides)
+    uint32_t text;  // what the layout typed, 0: nothing (the layout's key decides)
     uint8_t character;
   };
   const Case cases[] = {
@@ -173,24 +177,32 @@ TEST(SdlKeyMapping, CharactersFollowShiftCapsLockCtrlAndAlt) {
       {"Shift+digit, layout's text", {SDL_SCANCODE_LSHIFT}, 0, SDL_SCANCODE_2, '"', '"'},
       {"a national letter", {}, 0, SDL_SCANCODE_SEMICOLON, 0x00F6, 0x94},
       {"a letter the code page lacks", {}, 0, SDL_SCANCODE_A, 0x0430, 0},
-      {"Ctrl+letter", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_C, 'c', 3},
-      {"Ctrl+Z", {SDL_SCANCODE_RCTRL}, 0, SDL_SCANCODE_Z, 0, 26},
-      {"Ctrl+[", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_LEFTBRACKET, '[', 27},
-      {"Ctrl+digit", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_2, '2', 0},
-      {"Alt+letter", {SDL_SCANCODE_LALT}, 0, SDL_SCANCODE_Q, 'q', 0},
-      {"right Alt+letter", {SDL_SCANCODE_RALT}, 0, SDL_SCANCODE_Q, 'q', 0},
-      {"Enter", {}, 0, SDL_SCANCODE_RETURN, 0, 13},
-      {"Ctrl+Enter", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_RETURN, 0, 10},
-      {"keypad Enter", {}, 0, SDL_SCANCODE_KP_ENTER, 0, 13},
-      {"Esc", {}, 0, SDL_SCANCODE_ESCAPE, 0, 27},
-      {"Backspace", {}, 0, SDL_SCANCODE_BACKSPACE, 0, 8},
-      {"Tab", {}, 0, SDL_SCANCODE_TAB, 0, 9},
-      {"Shift+Tab", {SDL_SCANCODE_LSHIFT}, 0, SDL_SCANCODE_TAB, 0, 0},
+      {"Ctrl+letter", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_C, 'c', 'c'},
+      {"Ctrl+letter, a control character typed", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_C, 3, 'c'},
+      {"Ctrl+Z, no text", {SDL_SCANCODE_RCTRL}, 0, SDL_SCANCODE_Z, 0, 'z'},
+      {"Ctrl+Shift+Z, no text",
+       {SDL_SCANCODE_RCTRL, SDL_SCANCODE_LSHIFT},
+       0,
+       SDL_SCANCODE_Z,
+       0,
+       'Z'},
+      {"Ctrl+[", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_LEFTBRACKET, '[', '['},
+      {"Ctrl+digit", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_2, '2', '2'},
+      {"Alt+letter", {SDL_SCANCODE_LALT}, 0, SDL_SCANCODE_Q, 'q', 'q'},
+      {"right Alt+letter", {SDL_SCANCODE_RALT}, 0, SDL_SCANCODE_Q, 'q', 'q'},
+      {"Enter", {}, 0, SDL_SCANCODE_RETURN, 0, 0},
+      {"Ctrl+Enter", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_RETURN, 0, 0},
+      {"keypad Enter", {}, 0, SDL_SCANCODE_KP_ENTER, 0, 0},
+      {"Esc", {}, 0, SDL_SCANCODE_ESCAPE, 0, 0},
+      {"Backspace", {}, 0, SDL_SCANCODE_BACKSPACE, 0, 0},
+      {"Tab", {}, 0, SDL_SCANCODE_TAB, 0, 0},
       {"Space", {}, 0, SDL_SCANCODE_SPACE, ' ', ' '},
+      {"Ctrl+Space, no text", {SDL_SCANCODE_LCTRL}, 0, SDL_SCANCODE_SPACE, 0, ' '},
       {"function key", {}, 0, SDL_SCANCODE_F1, 0, 0},
       {"cursor key", {}, 0, SDL_SCANCODE_UP, 0, 0},
       {"Del", {}, 0, SDL_SCANCODE_DELETE, 0, 0},
       {"keypad 8, NumLock on", {}, KMOD_NUM, SDL_SCANCODE_KP_8, '8', '8'},
+      {"Ctrl+keypad 8, NumLock on", {SDL_SCANCODE_LCTRL}, KMOD_NUM, SDL_SCANCODE_KP_8, 0, '8'},
       {"keypad 8, NumLock off", {}, 0, SDL_SCANCODE_KP_8, 0, 0},
       {"Shift+keypad 8, NumLock on", {SDL_SCANCODE_LSHIFT}, KMOD_NUM, SDL_SCANCODE_KP_8, 0, 0},
       {"Shift+keypad 8, NumLock off", {SDL_SCANCODE_LSHIFT}, 0, SDL_SCANCODE_KP_8, 0, '8'},
@@ -219,7 +231,9 @@ TEST(SdlKeyMapping, RightAltAsAltGrTypesTheLayoutsThirdLevel) {
   EXPECT_EQ(keys.characterOf(SDL_SCANCODE_W), 0);  // nothing on that level
   keys.release(SDL_SCANCODE_RALT);
   keys.press(SDL_SCANCODE_LALT);
-  EXPECT_EQ(keys.characterOf(SDL_SCANCODE_Q, 'q'), 0);  // the left Alt stays an Alt
+  auto altQ = keys.press(SDL_SCANCODE_Q, 'q');
+  ASSERT_TRUE(altQ);
+  EXPECT_TRUE(altQ->shift & console::ALT) << "the left Alt stays an Alt";
 }
 
 TEST(SdlKeyMapping, AutoRepeatArrivesAsFurtherPresses) {
@@ -398,6 +412,165 @@ TEST(SdlKeyMapping, UnicodeToTheConsoleCodePage) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(firstCodePoint(c.utf8), c.codePoint);
     EXPECT_EQ(characterFromUnicode(c.codePoint), c.character);
+  }
+}
+
+// A layout as SDL reports it: the key at a place, alone and with Shift; the US layout's where
+// it says nothing.
+struct Layout {
+  struct Key {
+    SDL_Scancode place;
+    char normal, shifted;
+  };
+  std::vector<Key> keys;
+};
+const Layout US{};
+const Layout AZERTY{{{SDL_SCANCODE_Q, 'a', 'A'},
+                     {SDL_SCANCODE_A, 'q', 'Q'},
+                     {SDL_SCANCODE_W, 'z', 'Z'},
+                     {SDL_SCANCODE_Z, 'w', 'W'},
+                     {SDL_SCANCODE_SEMICOLON, 'm', 'M'},
+                     {SDL_SCANCODE_M, ',', '?'}}};
+const Layout GERMAN{
+    {{SDL_SCANCODE_Y, 'z', 'Z'}, {SDL_SCANCODE_Z, 'y', 'Y'}, {SDL_SCANCODE_7, '7', '/'}}};
+
+// One key pressed and released with modifiers held around it.
+struct Stroke {
+  std::vector<SDL_Scancode> held;
+  SDL_Scancode key;
+};
+
+// Strokes typed on a layout as SDL reports them, each key with the layout's key at its place
+// and, unless Ctrl or Alt is held (SDL types nothing then), the text it types.
+std::vector<KeyEvent> typed(const Layout& layout, uint16_t mod,
+                            const std::vector<Stroke>& strokes) {
+  KeyTranslator translator;
+  std::vector<KeyEvent> events;
+  auto send = [&](SDL_Scancode sc, bool pressed, uint32_t text) {
+    SDL_Keycode key = SDL_GetKeyFromScancode(sc);
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) key = 'a' + (sc - SDL_SCANCODE_A);
+    for (const Layout::Key& k : layout.keys) {
+      if (k.place == sc) key = k.normal;
+    }
+    if (auto event = translator.translate({sc, pressed, key, mod, text}).event) {
+      events.push_back(*event);
+    }
+    return key;
+  };
+  for (const Stroke& stroke : strokes) {
+    bool shift = false, ctrlOrAlt = false;
+    for (SDL_Scancode h : stroke.held) {
+      send(h, true, 0);
+      shift = shift || h == SDL_SCANCODE_LSHIFT || h == SDL_SCANCODE_RSHIFT;
+      ctrlOrAlt = ctrlOrAlt || (h != SDL_SCANCODE_LSHIFT && h != SDL_SCANCODE_RSHIFT);
+    }
+    uint32_t text = 0;
+    char normal = 0, shifted = 0;
+    for (const Layout::Key& k : layout.keys) {
+      if (k.place == stroke.key) normal = k.normal, shifted = k.shifted;
+    }
+    if (normal != 0 && !ctrlOrAlt) {
+      const bool letter = normal >= 'a' && normal <= 'z';
+      const bool upper = letter ? shift != ((mod & KMOD_CAPS) != 0) : shift;
+      text = static_cast<uint8_t>(upper ? shifted : normal);
+    }
+    send(stroke.key, true, text);
+    send(stroke.key, false, 0);
+    for (SDL_Scancode h : stroke.held) send(h, false, 0);
+  }
+  return events;
+}
+
+// The window's keys as the console reads them: Ctrl follows the letter the layout types.
+TEST(SdlKeyMapping, TheConsoleReadsTheLayoutsKeys) {
+  const SDL_Scancode CTRL = SDL_SCANCODE_LCTRL, SHIFT = SDL_SCANCODE_LSHIFT;
+  struct Case {
+    const char* what;
+    const Layout& layout;
+    uint16_t mod;
+    std::vector<Stroke> strokes;
+    std::vector<std::string> keys;  // what readKey gives
+  };
+  const Case cases[] = {
+      {"AZERTY: A, Shift+A",
+       AZERTY,
+       0,
+       {{{}, SDL_SCANCODE_Q}, {{SHIFT}, SDL_SCANCODE_Q}},
+       {"a", "A"}},
+      {"AZERTY: CapsLock A, CapsLock Shift+A",
+       AZERTY,
+       KMOD_CAPS,
+       {{{}, SDL_SCANCODE_Q}, {{SHIFT}, SDL_SCANCODE_Q}},
+       {"A", "a"}},
+      {"AZERTY: Ctrl+A, Ctrl+Q, Ctrl+Shift+A",
+       AZERTY,
+       0,
+       {{{CTRL}, SDL_SCANCODE_Q}, {{CTRL}, SDL_SCANCODE_A}, {{CTRL, SHIFT}, SDL_SCANCODE_Q}},
+       {"\x01", "\x11", "\x01"}},
+      {"AZERTY: Ctrl+M, Ctrl+W",
+       AZERTY,
+       0,
+       {{{CTRL}, SDL_SCANCODE_SEMICOLON}, {{CTRL}, SDL_SCANCODE_Z}},
+       {"\r", "\x17"}},
+      {"AZERTY: Alt+A gives its place's code",
+       AZERTY,
+       0,
+       {{{SDL_SCANCODE_LALT}, SDL_SCANCODE_Q}},
+       {test::zeroAnd(0x10)}},
+      {"German: Y, Z, Shift+7",
+       GERMAN,
+       0,
+       {{{}, SDL_SCANCODE_Z}, {{}, SDL_SCANCODE_Y}, {{SHIFT}, SDL_SCANCODE_7}},
+       {"y", "z", "/"}},
+      {"German: Ctrl+Z, Ctrl+Y",
+       GERMAN,
+       0,
+       {{{CTRL}, SDL_SCANCODE_Y}, {{CTRL}, SDL_SCANCODE_Z}},
+       {"\x1a", "\x19"}},
+      {"Enter, Ctrl+Enter, Esc, Backspace, Ctrl+Backspace, Tab, Shift+Tab, Space",
+       US,
+       0,
+       {{{}, SDL_SCANCODE_RETURN},
+        {{CTRL}, SDL_SCANCODE_RETURN},
+        {{}, SDL_SCANCODE_ESCAPE},
+        {{}, SDL_SCANCODE_BACKSPACE},
+        {{CTRL}, SDL_SCANCODE_BACKSPACE},
+        {{}, SDL_SCANCODE_TAB},
+        {{SHIFT}, SDL_SCANCODE_TAB},
+        {{}, SDL_SCANCODE_SPACE}},
+       {"\r", "\n", "\x1b", "\b", "\x7f", "\t", test::zeroAnd(0x0F), " "}},
+      {"keypad Enter, keypad 8 with NumLock, Ctrl+[",
+       US,
+       KMOD_NUM,
+       {{{}, SDL_SCANCODE_KP_ENTER}, {{}, SDL_SCANCODE_KP_8}, {{CTRL}, SDL_SCANCODE_LEFTBRACKET}},
+       {"\r", "8", "\x1b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::KeyedConsole console;
+    console.send(typed(c.layout, c.mod, c.strokes));
+    EXPECT_EQ(console.readKeys(), c.keys);
+  }
+}
+
+TEST(SdlKeyMapping, TheLineInputEndsAtTheLayoutsCtrlMAndBreaksAtItsCtrlC) {
+  const SDL_Scancode CTRL = SDL_SCANCODE_LCTRL;
+  struct Case {
+    const char* what;
+    std::vector<Stroke> strokes;  // on AZERTY
+    std::string end;
+  };
+  const Case cases[] = {
+      {"y, Enter", {{{}, SDL_SCANCODE_Y}, {{}, SDL_SCANCODE_RETURN}}, "line: y"},
+      {"y, Ctrl+M", {{{}, SDL_SCANCODE_Y}, {{CTRL}, SDL_SCANCODE_SEMICOLON}}, "line: y"},
+      {"y, Ctrl+C", {{{}, SDL_SCANCODE_Y}, {{CTRL}, SDL_SCANCODE_C}}, "break"},
+      {"y alone", {{{}, SDL_SCANCODE_Y}}, "open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::KeyedConsole console;
+    console.send(typed(AZERTY, 0, c.strokes));
+    EXPECT_EQ(console.readLine(), c.end);
   }
 }
 

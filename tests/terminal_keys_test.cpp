@@ -7,6 +7,7 @@
 
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_keyboard.h"
+#include "support/console_fixture.h"
 
 namespace zept::host::terminal {
 namespace {
@@ -194,7 +195,7 @@ TEST(TerminalKeyboard, EachPressIsReleasedALittleLaterOrAtTheNextKey) {
   keyboard.key(TerminalKey{"A"}, 100 * MS, events);
   keyboard.key(TerminalKey{"Ctrl+c"}, 110 * MS, events);
   EXPECT_EQ(describe(events),
-            "+2A s01 c00 +1E s01 c41 -1E s01 c00 -2A s00 c00 +1D s04 c00 +2E s04 c03");
+            "+2A s01 c00 +1E s01 c41 -1E s01 c00 -2A s00 c00 +1D s04 c00 +2E s04 c63");
   events.clear();
   keyboard.releaseAll(events);
   EXPECT_EQ(describe(events), "-2E s04 c00 -1D s00 c00");
@@ -210,15 +211,17 @@ TEST(TerminalKeyboard, EachPressIsReleasedALittleLaterOrAtTheNextKey) {
   EXPECT_EQ(describe(events), "");
 }
 
-TEST(TerminalKeyboard, ThePcKeyboardsCharacters) {
+// A key event carries what the US layout types, with Shift, whatever Ctrl and Alt say; keys
+// that type no printable character carry 0 (the console gives Enter its 13).
+TEST(TerminalKeyboard, CharactersAreTheLayoutsWhateverCtrlAndAltSay) {
   struct Case {
     const char* name;
     uint8_t character;
   };
-  const Case cases[] = {{"Enter", 13},  {"Ctrl+Enter", 10}, {"Esc", 27},    {"Backspace", 8},
-                        {"Tab", 9},     {"Shift+Tab", 0},   {"Ctrl+c", 3},  {"Ctrl+C", 3},
-                        {"Ctrl+[", 27}, {"Alt+x", 0},       {"Space", ' '}, {"y", 'y'},
-                        {"?", '?'},     {"F1", 0},          {"Up", 0},      {"Ctrl+1", 0}};
+  const Case cases[] = {{"Enter", 0},    {"Ctrl+Enter", 0}, {"Esc", 0},      {"Backspace", 0},
+                        {"Tab", 0},      {"Shift+Tab", 0},  {"Ctrl+c", 'c'}, {"Ctrl+C", 'C'},
+                        {"Ctrl+[", '['}, {"Alt+x", 'x'},    {"Space", ' '},  {"y", 'y'},
+                        {"?", '?'},      {"F1", 0},         {"Up", 0},       {"Ctrl+1", '1'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TerminalKeyboard keyboard;
@@ -252,6 +255,74 @@ TEST(TerminalKeyboard, PlaceOfAKeyName) {
   EXPECT_EQ(placeOfKeyName("A"), "a");
   EXPECT_EQ(placeOfKeyName("Ctrl++"), "+");
   EXPECT_EQ(placeOfKeyName("KP8"), "KP8");
+}
+
+// The bytes a terminal sends, through the decoder and the keyboard, a key every 100 ms, and the
+// last let go.
+std::vector<console::KeyEvent> eventsOf(const std::string& bytes) {
+  KeyDecoder decoder;
+  std::vector<TerminalInput> inputs;
+  decoder.feed(bytes, inputs);
+  decoder.flush(inputs);
+  TerminalKeyboard keyboard;
+  std::vector<console::KeyEvent> events;
+  uint64_t nowNs = 0;
+  for (const TerminalInput& input : inputs) {
+    if (input.isKey) keyboard.key(input.key, nowNs += 100 * MS, events);
+  }
+  keyboard.releaseAll(events);
+  return events;
+}
+
+// The terminal's keys as the console reads them. A terminal sends what its layout types, so
+// Ctrl with the key labelled A comes as Ctrl+a (1) on any layout.
+TEST(TerminalKeyboard, TheConsoleReadsTheLayoutsKeys) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> keys;  // what readKey gives
+  };
+  const Case cases[] = {
+      {"letters a German layout types", "zyZY", {"z", "y", "Z", "Y"}},
+      {"Ctrl+A, Ctrl+Q, Ctrl+Z", "\x01\x11\x1a", {"\x01", "\x11", "\x1a"}},
+      {"kitty: Ctrl+m, Ctrl+Shift+a, CapsLock a",
+       "\x1b[109;5u\x1b[109;5:3u\x1b[97;6u\x1b[97;6:3u\x1b[97;65u\x1b[97;65:3u",
+       {"\r", "\x01", "A"}},
+      {"Alt+x", "\x1bx", {test::zeroAnd(0x2D)}},
+      {"Enter, Backspace, Tab, Shift+Tab, Space, Esc",
+       "\r\x7f\t\x1b[Z \x1b",
+       {"\r", "\b", "\t", test::zeroAnd(0x0F), " ", "\x1b"}},
+      {"kitty: Ctrl+Enter, Ctrl+Backspace",
+       "\x1b[13;5u\x1b[13;5:3u\x1b[127;5u\x1b[127;5:3u",
+       {"\n", "\x7f"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::KeyedConsole console;
+    console.send(eventsOf(c.bytes));
+    EXPECT_EQ(console.readKeys(), c.keys);
+  }
+}
+
+TEST(TerminalKeyboard, TheLineInputEndsAtCtrlMAndBreaksAtCtrlC) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string end;
+  };
+  const Case cases[] = {
+      {"y, Enter (Ctrl+M in a plain terminal)", "y\r", "line: y"},
+      {"y, kitty's Ctrl+m", "y\x1b[109;5u", "line: y"},
+      {"y, Ctrl+C", "y\x03", "break"},
+      {"y, kitty's Ctrl+c", "y\x1b[99;5u", "break"},
+      {"y alone", "y", "open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::KeyedConsole console;
+    console.send(eventsOf(c.bytes));
+    EXPECT_EQ(console.readLine(), c.end);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/console_fixture.h"
+
 namespace zept::host::web {
 namespace {
 
@@ -107,7 +109,9 @@ TEST(WebKeyMapping, PressAndReleaseCarryTheShiftStateAfterTheEvent) {
   EXPECT_FALSE(keys.translate(press("MetaLeft")));
 }
 
-TEST(WebKeyMapping, CharactersFollowTheLayoutAndTheModifiers) {
+// A key event carries what the layout types, with Shift and CapsLock, whatever Ctrl and Alt
+// say; keys that type no printable character carry 0 (the console gives Enter its 13).
+TEST(WebKeyMapping, CharactersAreTheLayoutsWhateverCtrlAndAltSay) {
   struct Case {
     std::vector<std::string_view> held;  // pressed first, in order
     std::string_view code;
@@ -122,20 +126,20 @@ TEST(WebKeyMapping, CharactersFollowTheLayoutAndTheModifiers) {
       {{}, "KeyY", 'z', false, 'z'},         // a German layout's letter at Y's place
       {{}, "Semicolon", 0xF6, false, 0x94},  // o with diaeresis in the code page
       {{}, "KeyQ", 0x20AC, false, 0},        // the euro sign: not in the code page
-      {{}, "Enter", 0, false, 13},
-      {{"ControlLeft"}, "Enter", 0, false, 10},
-      {{}, "Escape", 0, false, 27},
-      {{}, "Backspace", 0, false, 8},
-      {{"ControlLeft"}, "Backspace", 0, false, 127},
-      {{}, "Tab", 0, false, 9},
+      {{}, "Enter", 0, false, 0},
+      {{"ControlLeft"}, "Enter", 0, false, 0},
+      {{}, "Escape", 0, false, 0},
+      {{}, "Backspace", 0, false, 0},
+      {{"ControlLeft"}, "Backspace", 0, false, 0},
+      {{}, "Tab", 0, false, 0},
       {{"ShiftLeft"}, "Tab", 0, false, 0},
       {{}, "Space", ' ', false, ' '},
-      {{"ControlLeft"}, "KeyC", 'c', false, 3},
-      {{"ControlLeft", "ShiftLeft"}, "KeyC", 'C', false, 3},
-      {{"ControlLeft"}, "KeyC", 0x0441, false, 3},  // a Cyrillic layout: the letter at the place
-      {{"ControlLeft"}, "BracketLeft", '[', false, 27},
-      {{"AltLeft"}, "KeyX", 'x', false, 0},
-      {{"AltRight"}, "KeyX", 'x', false, 0},  // a right Alt that is an Alt
+      {{"ControlLeft"}, "KeyC", 'c', false, 'c'},
+      {{"ControlLeft", "ShiftLeft"}, "KeyC", 'C', false, 'C'},
+      {{"ControlLeft"}, "KeyC", 0x0441, false, 0},  // a Cyrillic letter: not in the code page
+      {{"ControlLeft"}, "BracketLeft", '[', false, '['},
+      {{"AltLeft"}, "KeyX", 'x', false, 'x'},
+      {{"AltRight"}, "KeyX", 'x', false, 'x'},  // a right Alt that is an Alt
       {{}, "F1", 0, false, 0},
       {{}, "ArrowUp", 0, false, 0},
       {{}, "Numpad7", 0, true, '7'},
@@ -234,6 +238,103 @@ TEST(WebKeyMapping, ReleaseAllLetsGoOfOrdinaryKeysThenModifiers) {
   EXPECT_EQ(text(releases[2]), text(KeyEvent{0x2A, false, true, 0, 0}));
   EXPECT_TRUE(keys.releaseAll().empty());
   EXPECT_FALSE(keys.translate(release("F4")));  // already let go
+}
+
+// One key pressed and released with modifiers held around it, and what the browser says it
+// types (KeyboardEvent.key: the layout's character, Ctrl or no Ctrl).
+struct Stroke {
+  std::vector<std::string_view> held;
+  std::string_view code;
+  uint32_t typed;
+};
+
+std::vector<KeyEvent> typed(const std::vector<Stroke>& strokes, bool capsLock = false) {
+  KeyTranslator keys;
+  std::vector<KeyEvent> events;
+  auto send = [&](KeyInput input) {
+    input.capsLock = capsLock;
+    if (auto event = keys.translate(input)) events.push_back(*event);
+  };
+  for (const Stroke& stroke : strokes) {
+    for (std::string_view held : stroke.held) send(press(held));
+    send(press(stroke.code, stroke.typed));
+    send(release(stroke.code));
+    for (std::string_view held : stroke.held) send(release(held));
+  }
+  return events;
+}
+
+// The page's keys as the console reads them: Ctrl follows the letter the layout types.
+TEST(WebKeyMapping, TheConsoleReadsTheLayoutsKeys) {
+  struct Case {
+    const char* what;
+    std::vector<Stroke> strokes;
+    bool capsLock;
+    std::vector<std::string> keys;  // what readKey gives
+  };
+  const Case cases[] = {
+      {"AZERTY: A, Shift+A", {{{}, "KeyQ", 'a'}, {{"ShiftLeft"}, "KeyQ", 'A'}}, false, {"a", "A"}},
+      {"AZERTY: CapsLock A, CapsLock Shift+A",
+       {{{}, "KeyQ", 'A'}, {{"ShiftLeft"}, "KeyQ", 'a'}},
+       true,
+       {"A", "a"}},
+      {"AZERTY: Ctrl+A, Ctrl+Q, Ctrl+Shift+A, Ctrl+M",
+       {{{"ControlLeft"}, "KeyQ", 'a'},
+        {{"ControlLeft"}, "KeyA", 'q'},
+        {{"ControlLeft", "ShiftLeft"}, "KeyQ", 'A'},
+        {{"ControlRight"}, "Semicolon", 'm'}},
+       false,
+       {"\x01", "\x11", "\x01", "\r"}},
+      {"AZERTY: Alt+A gives its place's code",
+       {{{"AltLeft"}, "KeyQ", 'a'}},
+       false,
+       {test::zeroAnd(0x10)}},
+      {"German: Y, Z, Ctrl+Z",
+       {{{}, "KeyZ", 'y'}, {{}, "KeyY", 'z'}, {{"ControlLeft"}, "KeyY", 'z'}},
+       false,
+       {"y", "z", "\x1a"}},
+      {"Cyrillic: Ctrl with the letter at C's place",
+       {{{"ControlLeft"}, "KeyC", 0x0441}},
+       false,
+       {"\x03"}},
+      {"Enter, Ctrl+Enter, Esc, Backspace, Ctrl+Backspace, Tab, Shift+Tab, Space",
+       {{{}, "Enter", 0},
+        {{"ControlLeft"}, "Enter", 0},
+        {{}, "Escape", 0},
+        {{}, "Backspace", 0},
+        {{"ControlLeft"}, "Backspace", 0},
+        {{}, "Tab", 0},
+        {{"ShiftLeft"}, "Tab", 0},
+        {{}, "Space", ' '}},
+       false,
+       {"\r", "\n", "\x1b", "\b", "\x7f", "\t", test::zeroAnd(0x0F), " "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::KeyedConsole console;
+    console.send(typed(c.strokes, c.capsLock));
+    EXPECT_EQ(console.readKeys(), c.keys);
+  }
+}
+
+TEST(WebKeyMapping, TheLineInputEndsAtTheLayoutsCtrlMAndBreaksAtItsCtrlC) {
+  struct Case {
+    const char* what;
+    std::vector<Stroke> strokes;  // on AZERTY
+    std::string end;
+  };
+  const Case cases[] = {
+      {"y, Enter", {{{}, "KeyY", 'y'}, {{}, "Enter", 0}}, "line: y"},
+      {"y, Ctrl+M", {{{}, "KeyY", 'y'}, {{"ControlLeft"}, "Semicolon", 'm'}}, "line: y"},
+      {"y, Ctrl+C", {{{}, "KeyY", 'y'}, {{"ControlLeft"}, "KeyC", 'c'}}, "break"},
+      {"y alone", {{{}, "KeyY", 'y'}}, "open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::KeyedConsole console;
+    console.send(typed(c.strokes));
+    EXPECT_EQ(console.readLine(), c.end);
+  }
 }
 
 }  // namespace

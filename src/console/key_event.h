@@ -18,11 +18,13 @@ enum ShiftBits : uint8_t {
 };
 
 struct KeyEvent {
-  uint8_t scanCode = 0;   // scan code set 1 make code (1..127); a release is flagged, not +80h
-  bool e0 = false;        // announced by the E0h prefix (the separate cursor/editing block, ...)
-  bool release = false;   // key released (break code)
-  uint8_t shift = 0;      // ShiftBits
-  uint8_t character = 0;  // the character the user's layout gives for this key, 0 when none
+  uint8_t scanCode = 0;  // scan code set 1 make code (1..127); a release is flagged, not +80h
+  bool e0 = false;       // announced by the E0h prefix (the separate cursor/editing block, ...)
+  bool release = false;  // key released (break code)
+  uint8_t shift = 0;     // ShiftBits
+  // What the user's layout types with the key, Shift, CapsLock and AltGr applied and Ctrl and
+  // Alt ignored; 0 when it types no printable character (Enter, Esc, Backspace, Tab, ...).
+  uint8_t character = 0;
 };
 
 // What receives key events: the console's key interceptor.

@@ -3,6 +3,7 @@
 #include "console/console_system.h"
 #include "console/errors.h"
 #include "console/scan_codes.h"
+#include "console/us_layout.h"
 
 namespace zept::console {
 namespace {
@@ -31,22 +32,19 @@ constexpr std::array<KeyRow, MAIN_ROWS> US_LAYOUT = [] {
   auto set = [&rows](int code, KeyWord normal, KeyWord shifted, KeyWord ctrl, KeyWord alt) {
     rows[code] = KeyRow{normal, shifted, ctrl, alt, false};
   };
-  auto chars = [&set](int code, char normal, char shifted, int ctrlChar, int altCode) {
-    set(code, word(code, normal), word(code, shifted), ctrlChar < 0 ? NO_KEY : word(code, ctrlChar),
-        altCode < 0 ? NO_KEY : word(altCode));
+  // The printable keys take their characters from the US layout.
+  auto chars = [&set](int code, int ctrlChar, int altCode) {
+    const UsCharacters c = usCharacters(static_cast<uint8_t>(code));
+    set(code, word(code, c.normal), word(code, c.shifted),
+        ctrlChar < 0 ? NO_KEY : word(code, ctrlChar), altCode < 0 ? NO_KEY : word(altCode));
   };
   set(scan::ESC, word(scan::ESC, 27), word(scan::ESC, 27), word(scan::ESC, 27), word(scan::ESC));
   // The digit row: Ctrl+2 is a zero character and 03h, Ctrl+6 is 30; Alt gives 78h..83h.
-  const char* digits = "1234567890";
-  const char* shiftedDigits = "!@#$%^&*()";
-  for (int i = 0; i < 10; ++i) {
-    int code = scan::DIGIT_1 + i;
-    chars(code, digits[i], shiftedDigits[i], -1, key_code::ALT_1 + i);
-  }
+  for (int i = 0; i < 10; ++i) chars(scan::DIGIT_1 + i, -1, key_code::ALT_1 + i);
   rows[scan::DIGIT_2].ctrl = word(key_code::CTRL_2);
   rows[scan::DIGIT_6].ctrl = word(scan::DIGIT_6, 30);
-  chars(scan::MINUS, '-', '_', 31, key_code::ALT_MINUS);
-  chars(scan::EQUALS, '=', '+', -1, key_code::ALT_EQUALS);
+  chars(scan::MINUS, 31, key_code::ALT_MINUS);
+  chars(scan::EQUALS, -1, key_code::ALT_EQUALS);
   set(scan::BACKSPACE, word(scan::BACKSPACE, 8), word(scan::BACKSPACE, 8),
       word(scan::BACKSPACE, 127), word(scan::BACKSPACE));
   set(scan::TAB, word(scan::TAB, 9), word(key_code::SHIFT_TAB), word(key_code::CTRL_TAB),
@@ -56,29 +54,26 @@ constexpr std::array<KeyRow, MAIN_ROWS> US_LAYOUT = [] {
   set(scan::SPACE, word(scan::SPACE, ' '), word(scan::SPACE, ' '), word(scan::SPACE, ' '),
       word(scan::SPACE, ' '));
   // Letters: Ctrl gives 1..26, Alt a zero character and the scan code.
-  const char* letterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  const int firstScan[] = {scan::Q, scan::A, scan::Z};
-  for (int r = 0; r < 3; ++r) {
-    for (int i = 0; letterRows[r][i] != '\0'; ++i) {
-      char c = letterRows[r][i];
-      int code = firstScan[r] + i;
-      chars(code, c, static_cast<char>(c - 'a' + 'A'), c - 'a' + 1, code);
-      rows[code].letter = true;
-    }
+  for (int code = 0; code < MAIN_ROWS; ++code) {
+    if (!isLetterKey(static_cast<uint8_t>(code))) continue;
+    chars(code, usCharacters(static_cast<uint8_t>(code)).normal - 'a' + 1, code);
+    rows[code].letter = true;
   }
-  chars(scan::LEFT_BRACKET, '[', '{', 27, scan::LEFT_BRACKET);
-  chars(scan::RIGHT_BRACKET, ']', '}', 29, scan::RIGHT_BRACKET);
-  chars(scan::SEMICOLON, ';', ':', -1, scan::SEMICOLON);
-  chars(scan::APOSTROPHE, '\'', '"', -1, scan::APOSTROPHE);
-  chars(scan::BACK_QUOTE, '`', '~', -1, scan::BACK_QUOTE);
-  chars(scan::BACKSLASH, '\\', '|', 28, scan::BACKSLASH);
-  chars(scan::COMMA, ',', '<', -1, scan::COMMA);
-  chars(scan::PERIOD, '.', '>', -1, scan::PERIOD);
-  chars(scan::SLASH, '/', '?', -1, scan::SLASH);
-  chars(scan::KEY_102ND, '\\', '|', 28, scan::KEY_102ND);
+  chars(scan::LEFT_BRACKET, 27, scan::LEFT_BRACKET);
+  chars(scan::RIGHT_BRACKET, 29, scan::RIGHT_BRACKET);
+  chars(scan::SEMICOLON, -1, scan::SEMICOLON);
+  chars(scan::APOSTROPHE, -1, scan::APOSTROPHE);
+  chars(scan::BACK_QUOTE, -1, scan::BACK_QUOTE);
+  chars(scan::BACKSLASH, 28, scan::BACKSLASH);
+  chars(scan::COMMA, -1, scan::COMMA);
+  chars(scan::PERIOD, -1, scan::PERIOD);
+  chars(scan::SLASH, -1, scan::SLASH);
+  chars(scan::KEY_102ND, 28, scan::KEY_102ND);
   // The keypad's asterisk, which shares 37h with PrtSc: Ctrl gives Ctrl+PrtSc.
-  set(scan::KEYPAD_ASTERISK, word(scan::KEYPAD_ASTERISK, '*'), word(scan::KEYPAD_ASTERISK, '*'),
-      word(key_code::CTRL_PRTSC), word(scan::KEYPAD_ASTERISK));
+  const char asterisk = keypadOperator(scan::KEYPAD_ASTERISK, false);
+  set(scan::KEYPAD_ASTERISK, word(scan::KEYPAD_ASTERISK, asterisk),
+      word(scan::KEYPAD_ASTERISK, asterisk), word(key_code::CTRL_PRTSC),
+      word(scan::KEYPAD_ASTERISK));
   for (int i = 0; i < 10; ++i) {
     int code = scan::F1 + i;
     set(code, word(code), word(key_code::SHIFT_F1 + i), word(key_code::CTRL_F1 + i),
@@ -126,34 +121,6 @@ constexpr bool isCursorPadKey(uint8_t code) {
          code != scan::KEYPAD_PLUS;
 }
 
-// The digit of a keypad key (Alt+keypad entry, NumLock), -1 for the keypad's other keys.
-constexpr int keypadDigit(uint8_t code) {
-  switch (code) {
-    case scan::HOME:
-      return 7;
-    case scan::UP:
-      return 8;
-    case scan::PAGE_UP:
-      return 9;
-    case scan::LEFT:
-      return 4;
-    case scan::KEYPAD_CENTRE:
-      return 5;
-    case scan::RIGHT:
-      return 6;
-    case scan::END:
-      return 1;
-    case scan::DOWN:
-      return 2;
-    case scan::PAGE_DOWN:
-      return 3;
-    case scan::INS:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 KeyWord usKeyWord(const KeyEvent& event) {
   const uint8_t code = event.scanCode;
   const bool alt = (event.shift & ALT) != 0;
@@ -168,7 +135,7 @@ KeyWord usKeyWord(const KeyEvent& event) {
       case scan::SLASH:  // keypad /
         return alt    ? word(key_code::ALT_KEYPAD_SLASH)
                : ctrl ? word(key_code::CTRL_KEYPAD_SLASH)
-                      : word(scan::SLASH, '/');
+                      : word(scan::SLASH, keypadOperator(scan::SLASH, true));
       case scan::KEYPAD_ASTERISK:  // PrtSc: Print Screen, SysRq
         return ctrl && !alt ? word(key_code::CTRL_PRTSC) : NO_KEY;
       default:
@@ -181,17 +148,21 @@ KeyWord usKeyWord(const KeyEvent& event) {
     return word(code);
   }
   if (code == scan::KEYPAD_MINUS) {
-    return alt ? word(code) : ctrl ? word(key_code::CTRL_KEYPAD_MINUS) : word(code, '-');
+    return alt    ? word(code)
+           : ctrl ? word(key_code::CTRL_KEYPAD_MINUS)
+                  : word(code, keypadOperator(code, false));
   }
   if (code == scan::KEYPAD_PLUS) {
-    return alt ? word(code) : ctrl ? word(key_code::CTRL_KEYPAD_PLUS) : word(code, '+');
+    return alt    ? word(code)
+           : ctrl ? word(key_code::CTRL_KEYPAD_PLUS)
+                  : word(code, keypadOperator(code, false));
   }
   if (isCursorPadKey(code)) {
     if (alt) return NO_KEY;  // Alt+keypad entry
     if (ctrl) return ctrlCursorWord(code);
     bool numeric = ((event.shift & NUM_LOCK) != 0) != shift;
     if (!numeric) return word(code);
-    return code == scan::DEL ? word(code, '.') : word(code, '0' + keypadDigit(code));
+    return word(code, keypadDigit(code));
   }
   if (code >= MAIN_ROWS) return NO_KEY;
   const KeyRow& row = US_LAYOUT[code];
@@ -308,9 +279,10 @@ void Keyboard::keyEvent(const KeyEvent& event) {
     return;
   }
   if (event.scanCode == scan::KEYPAD_ASTERISK && ctrl && !alt) printerEcho_ = !printerEcho_;
-  if (alt && !event.e0 && keypadDigit(event.scanCode) >= 0) {
+  const char digit = event.e0 ? 0 : keypadDigit(event.scanCode);
+  if (alt && digit >= '0' && digit <= '9') {
     altEntry_ = true;
-    altValue_ = static_cast<uint8_t>(altValue_ * 10 + keypadDigit(event.scanCode));
+    altValue_ = static_cast<uint8_t>(altValue_ * 10 + (digit - '0'));
     return;
   }
   if (auto key = translateKeyPress(event)) bufferKey(*key);

@@ -96,8 +96,9 @@ inline constexpr int KEY_BUFFER_CAPACITY = 15;
 
 // The key a press puts into the key buffer by the PC rules, nullopt when it puts none
 // (modifier and lock keys, Print Screen, releases). Printable characters come from
-// event.character when the host gives one and neither Ctrl nor Alt is held; everything else
-// follows the US layout. Alt+keypad entry and Ctrl+Break are the keyboard's, not this.
+// event.character when the host gives one and neither Ctrl nor Alt is held, and Ctrl with a
+// letter follows the letter it names; everything else follows the US layout. Alt+keypad entry and
+// Ctrl+Break are the keyboard's, not this.
 std::optional<BufferedKey> translateKeyPress(const KeyEvent& event);
 
 // What readKey returns for a buffered key: its character, or a zero character and its code

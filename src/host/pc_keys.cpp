@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 
+#include "console/scan_codes.h"
+#include "console/us_layout.h"
+
 namespace zept::host {
 namespace {
 
@@ -61,22 +64,136 @@ uint8_t characterFromUnicode(uint32_t codePoint) {
   return 0;
 }
 
-uint8_t controlCharacter(uint32_t key) {
-  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(key - 'a' + 1);
-  switch (key) {
-    case '[':
-      return 27;
-    case '\\':
-      return 28;
-    case ']':
-      return 29;
-    case '6':
-      return 30;
-    case '-':
-      return 31;
+namespace {
+
+namespace scan = console::scan;
+using console::KeyEvent;
+
+bool isModifier(PcKey place) {
+  switch (place.scanCode) {
+    case scan::LEFT_SHIFT:
+    case scan::RIGHT_SHIFT:
+    case scan::CTRL:
+    case scan::ALT:
+      return true;
     default:
-      return 0;
+      return false;
   }
+}
+
+// What Shift gives on the US key that types c alone; c itself where no key of the main block
+// types it.
+uint32_t usShifted(uint32_t c) {
+  for (const console::UsCharacters& key : console::US_CHARACTERS) {
+    if (key.normal != 0 && static_cast<uint8_t>(key.normal) == c) {
+      return static_cast<uint8_t>(key.shifted);
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+bool PcKeyboard::ctrlHeld() const {
+  return held(plainKey(scan::CTRL)) || held(extendedKey(scan::CTRL));
+}
+
+bool PcKeyboard::altHeld() const {
+  return held(plainKey(scan::ALT)) || held(extendedKey(scan::ALT));
+}
+
+uint8_t PcKeyboard::shiftBits() const {
+  uint8_t bits = locks_ & (console::NUM_LOCK | console::CAPS_LOCK | console::SCROLL_LOCK);
+  if (held(plainKey(scan::LEFT_SHIFT))) bits |= console::SHIFT_LEFT;
+  if (held(plainKey(scan::RIGHT_SHIFT))) bits |= console::SHIFT_RIGHT;
+  if (ctrlHeld()) bits |= console::CTRL;
+  // A right Alt that works as AltGr is the layout's third-level shift, not an Alt: the
+  // console would otherwise read AltGr+Q as Alt+Q rather than the character it types.
+  if (held(plainKey(scan::ALT)) || (held(extendedKey(scan::ALT)) && !rightAltIsAltGr_)) {
+    bits |= console::ALT;
+  }
+  return bits;
+}
+
+uint8_t PcKeyboard::characterFor(const Input& input, uint8_t shift) const {
+  const PcKey place = input.place;
+  const bool shifted = (shift & console::SHIFT) != 0;
+  switch (place.scanCode) {
+    case scan::ENTER:  // and keypad Enter
+    case scan::ESC:
+    case scan::BACKSPACE:
+    case scan::TAB:
+      return 0;  // control characters: the console's to give
+    default:
+      break;
+  }
+  if (const char digit = place.e0 ? 0 : console::keypadDigit(place.scanCode)) {
+    // NumLock makes the keypad type digits; Shift inverts it for the time it is held.
+    const bool typesDigits = ((shift & console::NUM_LOCK) != 0) != shifted;
+    if (!typesDigits) return 0;
+    if (place.scanCode == scan::DEL && input.typed != 0) {
+      return characterFromUnicode(input.typed);  // a layout's decimal comma
+    }
+    return static_cast<uint8_t>(digit);
+  }
+  if (const char op = console::keypadOperator(place.scanCode, place.e0)) return op;
+  if (place.e0) return 0;  // the cursor and editing block, the right Ctrl and Alt, PrtSc
+  // A control character typed with Ctrl is no character of the layout's.
+  if (input.typed >= 32 && input.typed != 127) return characterFromUnicode(input.typed);
+
+  // The layout reported nothing typed (Ctrl held, say, or a synthetic event): its key's
+  // character stands in, letters following Shift and CapsLock, the other keys Shift as on a
+  // US keyboard. A third level (AltGr) that typed nothing has nothing.
+  const uint32_t key = input.layoutKey;
+  const bool altGr = rightAltIsAltGr_ && held(extendedKey(scan::ALT));
+  if (altGr || key < 32 || key == 127) return 0;
+  const bool upper = shifted != ((shift & console::CAPS_LOCK) != 0);
+  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(upper ? key - 32 : key);
+  if (key < 127) return static_cast<uint8_t>(shifted ? usShifted(key) : key);
+  // A letter of Latin-1 beyond ASCII (a national layout's own key).
+  if (key >= 0xE0 && key <= 0xFE && key != 0xF7 && upper) return characterFromUnicode(key - 32);
+  return characterFromUnicode(key);
+}
+
+std::optional<KeyEvent> PcKeyboard::translate(const Input& input) {
+  const uint16_t id = placeId(input.place);
+  if (!input.pressed) {
+    if (!held_[id]) return std::nullopt;  // a release never seen pressed (or let go already)
+    held_[id] = false;
+    const PcKey as = pressedAs_[id];
+    return KeyEvent{as.scanCode, as.e0, true, shiftBits(), 0};
+  }
+  const bool pause = input.place == PAUSE_KEY;
+  PcKey as = pause ? plainKey(scan::NUM_LOCK) : input.place;
+  if (held_[id]) {
+    as = pressedAs_[id];  // auto-repeat sends the code of the first press
+  } else {
+    if (pause && ctrlHeld()) as = extendedKey(scan::SCROLL_LOCK);  // Break
+    if (input.place == extendedKey(scan::KEYPAD_ASTERISK) && altHeld()) {
+      as = plainKey(scan::SYS_REQ);
+    }
+  }
+  held_[id] = true;
+  pressedAs_[id] = as;
+
+  uint8_t shift = shiftBits();
+  // The Pause key arrives as Ctrl with NumLock, which is what pauses a PC.
+  if (pause && !as.e0) shift |= console::CTRL;
+  const uint8_t character = pause ? 0 : characterFor(input, shift);
+  return KeyEvent{as.scanCode, as.e0, false, shift, character};
+}
+
+std::vector<KeyEvent> PcKeyboard::releaseAll() {
+  std::vector<KeyEvent> releases;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint16_t id = 0; id < PLACES; ++id) {
+      if (!held_[id] || isModifier(placeOfId(id)) != (pass == 1)) continue;
+      held_[id] = false;
+      const PcKey as = pressedAs_[id];
+      releases.push_back(KeyEvent{as.scanCode, as.e0, true, shiftBits(), 0});
+    }
+  }
+  return releases;
 }
 
 }  // namespace zept::host

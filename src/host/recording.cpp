@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/scan_codes.h"
 #include "console/timebase.h"
 #include "host/input_file.h"
 #include "host/options.h"
@@ -89,12 +90,16 @@ RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
     throw ParseError{"not a zept recording (its first line must start with 'zept-recording')"};
   }
   if (words.size() < 2) throw ParseError{"the header needs the format version"};
-  if (words[1] != std::to_string(RECORDING_FORMAT_VERSION)) {
+  RecordingHeader header;
+  header.formatVersion = 0;
+  for (int version = 1; version <= RECORDING_FORMAT_VERSION; ++version) {
+    if (words[1] == std::to_string(version)) header.formatVersion = version;
+  }
+  if (header.formatVersion == 0) {
     throw ParseError{"recording format version " + quoted(words[1]) +
-                     " is not known (this zept reads version " +
+                     " is not known (this zept reads versions 1 to " +
                      std::to_string(RECORDING_FORMAT_VERSION) + ")"};
   }
-  RecordingHeader header;
   bool seen[5] = {};
   constexpr std::string_view HEADER_FIELDS[5] = {"speed", "speaker", "clock", "input", "output"};
   for (size_t i = 2; i < words.size(); ++i) {
@@ -182,6 +187,17 @@ console::KeyEvent parseKey(const std::vector<std::string_view>& words, bool rele
   return key;
 }
 
+// A press of version 1 as version 2 has it: the control character a front end gave Enter, Esc,
+// Backspace or Tab, or a key with Ctrl, is 0 (the console read both alike, by the key's place).
+console::KeyEvent fromVersion1(console::KeyEvent key) {
+  namespace scan = console::scan;
+  const bool control = key.character < 0x20 || key.character == 0x7F;
+  const bool controlKey = key.scanCode == scan::ENTER || key.scanCode == scan::ESC ||
+                          key.scanCode == scan::BACKSPACE || key.scanCode == scan::TAB;
+  if (control && (controlKey || (key.shift & console::CTRL) != 0)) key.character = 0;
+  return key;
+}
+
 RunSummary parseSummary(const std::vector<std::string_view>& words) {
   RunSummary summary;
   std::string_view frames = expectField(words, 2, "frames", "exit");
@@ -204,7 +220,7 @@ RunSummary parseSummary(const std::vector<std::string_view>& words) {
   return summary;
 }
 
-RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
+RecordedEvent parseEvent(const std::vector<std::string_view>& words, int formatVersion) {
   RecordedEvent event;
   std::string_view at = words[0];
   if (!at.starts_with('@')) {
@@ -218,6 +234,7 @@ RecordedEvent parseEvent(const std::vector<std::string_view>& words) {
   if (verb == "press" || verb == "release") {
     event.kind = RecordedEvent::Kind::KEY;
     event.key = parseKey(words, verb == "release");
+    if (formatVersion == 1) event.key = fromVersion1(event.key);
   } else if (verb == "clock") {
     event.kind = RecordedEvent::Kind::CLOCK;
     if (words.size() < 3) throw ParseError{"clock needs its reading HH:MM:SS.cc"};
@@ -284,7 +301,7 @@ RecordingParse parseRecording(std::string_view text, std::string_view fileName) 
         haveHeader = true;
         continue;
       }
-      RecordedEvent event = parseEvent(words);
+      RecordedEvent event = parseEvent(words, recording.header.formatVersion);
       event.line = line;
       if (exited) throw ParseError{"an event after the exit line"};
       if (event.machineNs < previousNs) {

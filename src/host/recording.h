@@ -3,7 +3,7 @@
 //
 // A recording is a plain text file. Blank lines are ignored and a word starting with '#'
 // starts a comment. The first line is the header:
-//   zept-recording 1 speed=100 speaker=filtered clock=12:00:00.00 input=console output=console
+//   zept-recording 2 speed=100 speaker=filtered clock=12:00:00.00 input=console output=console
 // the format version, then the machine's speed (--speed), the speaker response (--speaker),
 // the time of day at the start (for the reader: every clock reading is recorded anyway), and
 // whether standard input and output were the console or redirected. Then one line per event,
@@ -23,7 +23,14 @@
 //                                             memory) and of every sample the speaker played
 //                                             (16-bit little-endian at 48000 Hz)
 // Unlike a script's, a recording's key line is one key event with every field given: the
-// host's modifier keys come as events of their own.
+// host's modifier keys come as events of their own. Its character is a PC key event's
+// (host/pc_keys.h): what the layout typed, whatever Ctrl and Alt said, 0 for Enter, Esc,
+// Backspace and Tab.
+//
+// Versions: 1 let a front end give the control characters of Enter, Esc, Backspace and Tab and
+// of Ctrl with a key (Enter 0D, Ctrl+C 03) where 2 gives 0 and the layout's letter. The console
+// read such a character as it reads 0 (by the key's US place), so a recording of version 1 is
+// read with those characters as 0: it replays to the same game.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +45,10 @@
 
 namespace zept::host {
 
-inline constexpr int RECORDING_FORMAT_VERSION = 1;
+inline constexpr int RECORDING_FORMAT_VERSION = 2;
 
 struct RecordingHeader {
+  int formatVersion = RECORDING_FORMAT_VERSION;  // the version the file was written in
   int speedPercent = 100;
   SpeakerResponse speaker = SpeakerResponse::SMALL_SPEAKER;
   console::TimeOfDay clock;  // at the start of the run

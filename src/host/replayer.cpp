@@ -17,6 +17,15 @@ std::string summaryText(const RunSummary& s) {
          " sound=" + formatHash(s.soundHash);
 }
 
+// What zept has mended since recordings of a format version were made, for a replay of such a
+// recording that goes otherwise: "" when nothing was.
+std::string mendedSince(int formatVersion) {
+  if (formatVersion >= 2) return "";
+  return "; this recording was made by an earlier version (" + std::to_string(formatVersion) +
+         "), and zept has since mended the restart inside a move key's handler and the first "
+         "sound tick at high speed: a run recorded before those mends may go otherwise now";
+}
+
 }  // namespace
 
 Replayer::Replayer(Recording recording) : recording_(std::move(recording)) {
@@ -71,7 +80,7 @@ std::string Replayer::describe(const RecordedEvent& event) {
 void Replayer::fail(uint64_t machineNs, const std::string& what) {
   if (!failure_.empty()) return;
   failure_ = "replay of " + recording_.path + ": the run left the recording at machine time " +
-             seconds(machineNs) + ": " + what;
+             seconds(machineNs) + ": " + what + mendedSince(recording_.header.formatVersion);
 }
 
 const RecordedEvent* Replayer::nextOther() const {

@@ -7,6 +7,7 @@
 // As it goes the replayer checks that the run follows the recording: a pump after the time of a
 // recorded event that has not happened, a clock reading or input byte at another time than
 // recorded, or a different end (its time, frames or hashes) is a failure, which ends the run.
+// The failure of a recording of an earlier format version says what zept has mended since.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/scan_codes.h"
+#include "console/us_layout.h"
 
 namespace zept::host {
 namespace {
@@ -40,62 +41,14 @@ struct KeySpec {
   bool needsShift = false;  // the name stands for Shift with the key ('A', '?')
 };
 
-constexpr uint16_t PAUSE_ID = 0x1E1;
+constexpr uint16_t PAUSE_ID = placeId(PAUSE_KEY);
 
-// The printable keys of the US main block: scan code, plain character, shifted character.
-struct CharKey {
-  uint8_t scan;
-  char normal, shifted;
-};
-constexpr std::array<CharKey, 47> kCharKeys{{
-    {scan::DIGIT_1, '1', '!'},
-    {scan::DIGIT_2, '2', '@'},
-    {scan::DIGIT_3, '3', '#'},
-    {scan::DIGIT_4, '4', '$'},
-    {scan::DIGIT_5, '5', '%'},
-    {scan::DIGIT_6, '6', '^'},
-    {scan::DIGIT_7, '7', '&'},
-    {scan::DIGIT_8, '8', '*'},
-    {scan::DIGIT_9, '9', '('},
-    {scan::DIGIT_0, '0', ')'},
-    {scan::MINUS, '-', '_'},
-    {scan::EQUALS, '=', '+'},
-    {scan::Q, 'q', 'Q'},
-    {scan::W, 'w', 'W'},
-    {scan::E, 'e', 'E'},
-    {scan::R, 'r', 'R'},
-    {scan::T, 't', 'T'},
-    {scan::Y, 'y', 'Y'},
-    {scan::U, 'u', 'U'},
-    {scan::I, 'i', 'I'},
-    {scan::O, 'o', 'O'},
-    {scan::P, 'p', 'P'},
-    {scan::LEFT_BRACKET, '[', '{'},
-    {scan::RIGHT_BRACKET, ']', '}'},
-    {scan::A, 'a', 'A'},
-    {scan::S, 's', 'S'},
-    {scan::D, 'd', 'D'},
-    {scan::F, 'f', 'F'},
-    {scan::G, 'g', 'G'},
-    {scan::H, 'h', 'H'},
-    {scan::J, 'j', 'J'},
-    {scan::K, 'k', 'K'},
-    {scan::L, 'l', 'L'},
-    {scan::SEMICOLON, ';', ':'},
-    {scan::APOSTROPHE, '\'', '"'},
-    {scan::BACK_QUOTE, '`', '~'},
-    {scan::BACKSLASH, '\\', '|'},
-    {scan::Z, 'z', 'Z'},
-    {scan::X, 'x', 'X'},
-    {scan::C, 'c', 'C'},
-    {scan::V, 'v', 'V'},
-    {scan::B, 'b', 'B'},
-    {scan::N, 'n', 'N'},
-    {scan::M, 'm', 'M'},
-    {scan::COMMA, ',', '<'},
-    {scan::PERIOD, '.', '>'},
-    {scan::SLASH, '/', '?'},
-}};
+// The printable keys of the US 101-key main block, from the digit row to the slash, by their
+// characters (Space is named; the 102-key keyboard's extra key is not on this keyboard).
+console::UsCharacters charKey(uint8_t code) {
+  return code >= scan::DIGIT_1 && code <= scan::SLASH ? console::usCharacters(code)
+                                                      : console::UsCharacters{};
+}
 
 struct NamedKey {
   std::string_view name;
@@ -155,11 +108,12 @@ const std::array<NamedKey, 48> kNamedKeys{{
 std::optional<KeySpec> findKey(std::string_view base) {
   if (base.size() == 1) {
     char c = base[0];
-    for (const CharKey& k : kCharKeys) {
-      bool letter = k.normal >= 'a' && k.normal <= 'z';
-      Kind kind = letter ? Kind::LETTER : Kind::PLAIN;
-      if (c == k.normal) return KeySpec{k.scan, false, kind, k.normal, k.shifted, false};
-      if (c == k.shifted) return KeySpec{k.scan, false, kind, k.normal, k.shifted, true};
+    for (uint8_t code = scan::DIGIT_1; code <= scan::SLASH; ++code) {
+      const console::UsCharacters k = charKey(code);
+      if (k.normal == 0) continue;
+      Kind kind = console::isLetterKey(code) ? Kind::LETTER : Kind::PLAIN;
+      if (c == k.normal) return KeySpec{code, false, kind, k.normal, k.shifted, false};
+      if (c == k.shifted) return KeySpec{code, false, kind, k.normal, k.shifted, true};
     }
     return std::nullopt;
   }
@@ -332,10 +286,8 @@ std::vector<KeyEvent> VirtualKeyboard::release(std::string_view name) {
 }
 
 std::string VirtualKeyboard::nameOfPlace(PcKey place) {
-  if (!place.e0) {
-    for (const CharKey& k : kCharKeys) {
-      if (k.scan == place.scanCode) return std::string(1, k.normal);
-    }
+  if (const char normal = place.e0 ? 0 : charKey(place.scanCode).normal) {
+    return std::string(1, normal);
   }
   for (const NamedKey& k : kNamedKeys) {
     if (k.spec.kind != Kind::PAUSE && k.spec.scan == place.scanCode && k.spec.e0 == place.e0) {

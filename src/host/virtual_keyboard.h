@@ -78,7 +78,7 @@ class VirtualKeyboard {
   };
   uint8_t locks_ = 0;              // NUM_LOCK | CAPS_LOCK | SCROLL_LOCK
   uint8_t modifiers_ = 0;          // SHIFT_LEFT | CTRL | ALT held by prefixes
-  std::map<uint16_t, Held> held_;  // keys down, by placeId (Pause: 0x1E1)
+  std::map<uint16_t, Held> held_;  // keys down, by placeId (Pause: PAUSE_KEY's)
 };
 
 }  // namespace zept::host

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console_system.h"
 #include "console/errors.h"
@@ -28,6 +29,45 @@ class ConsoleTest : public ::testing::Test {
     return console.memory
         .pixels[static_cast<size_t>(y) * console::GRAPHICS_WIDTH + static_cast<size_t>(x)];
   }
+};
+
+// What readKey gives for a key without a character: a zero character and the key's code.
+inline std::string zeroAnd(uint8_t code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
+
+// A console that a front end's key events reach at once, typed ahead of what reads them: joins
+// a front end's translation to what the console makes of it.
+class KeyedConsole {
+ public:
+  void send(const console::KeyEvent& event) { console.keyboard.keyEvent(event); }
+  void send(const std::vector<console::KeyEvent>& events) {
+    for (const console::KeyEvent& event : events) send(event);
+  }
+  // What readKey gives for the keys sent, text by text, until nothing is left.
+  std::vector<std::string> readKeys() {
+    std::vector<std::string> texts;
+    while (console.keyboard.bufferedKeys() > 0) {
+      if (std::string text = console.keyboard.readKey(); !text.empty()) texts.push_back(text);
+    }
+    return texts;
+  }
+  // How the line input ends with the keys sent: "line: " and the answer, "break" (Ctrl+C,
+  // Ctrl+Break), or "open" when the keys leave the line open (the host then ends the run).
+  std::string readLine() {
+    host.endAt(console.machine.nowNs() + console::NS_PER_SECOND);
+    try {
+      return "line: " + console.lineInput.readLine("Y/N", console::Where::current());
+    } catch (const console::BreakRequest&) {
+      return "break";
+    } catch (const console::ProgramEndRequest&) {
+      return "open";
+    }
+  }
+
+ private:
+  TestHost host;
+  console::Console console{host};
 };
 
 // The number of the run-time error that the statement raises, or 0 when it raises none.

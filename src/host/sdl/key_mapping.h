@@ -1,17 +1,15 @@
 // How the SDL host's key events become PC key events. The host always presents a 101/102-key
 // keyboard: every SDL scancode of such a keyboard has its set-1 make code, the separate cursor
 // and editing block (and keypad Enter and /, the right Ctrl and Alt, PrtSc) announced by E0,
-// the numeric keypad without it. The translator tracks which keys are held, builds the shift
-// state after each event, works out the character the user's layout gives, passes auto-repeat
-// on as further presses, releases every held key on request (focus lost) and recognises the
-// host's own hot keys, which never reach the console: Alt+Enter (the main Enter) and Ctrl+Alt
-// with the key the layout puts S on.
+// the numeric keypad without it. The translator hands each key by its place to the one PC
+// keyboard (host/pc_keys.h), with what the layout types there, and recognises the host's own
+// hot keys, which never reach the console: Alt+Enter (the main Enter), and Ctrl+Alt with the
+// key the layout puts S or M on, or with the cursor block's up and down.
 #pragma once
 
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
-#include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
@@ -49,7 +47,7 @@ struct Translation {
 class KeyTranslator {
  public:
   // The layout's right Alt is AltGr (it selects the keys' third level) rather than an Alt.
-  void setRightAltIsAltGr(bool altGr) { rightAltIsAltGr_ = altGr; }
+  void setRightAltIsAltGr(bool altGr) { keyboard_.setRightAltIsAltGr(altGr); }
 
   Translation translate(const KeyInput& input);
 
@@ -57,16 +55,9 @@ class KeyTranslator {
   // the keyboard; the translator then holds nothing.
   std::vector<console::KeyEvent> releaseAll(uint16_t sdlMod);
 
-  bool held(SDL_Scancode scancode) const { return held_[scancode]; }
-
  private:
-  uint8_t shiftBits(uint16_t sdlMod) const;
-  uint8_t characterFor(const KeyInput& input, uint8_t shift) const;
-
-  std::bitset<SDL_NUM_SCANCODES> held_;
-  std::bitset<SDL_NUM_SCANCODES> swallowed_;          // pressed as the hot key: its release is ours
-  std::array<PcKey, SDL_NUM_SCANCODES> pressedAs_{};  // the code a held key was pressed as
-  bool rightAltIsAltGr_ = false;
+  PcKeyboard keyboard_;
+  std::bitset<0x200> swallowed_;  // by placeId: pressed as the hot key, its release is ours
 };
 
 }  // namespace zept::host::sdl

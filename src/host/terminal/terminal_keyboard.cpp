@@ -3,9 +3,6 @@
 #include <limits>
 #include <string_view>
 
-#include "console/scan_codes.h"
-#include "host/pc_keys.h"
-
 namespace zept::host::terminal {
 
 std::string placeOfKeyName(const std::string& name) {
@@ -25,47 +22,9 @@ std::string placeOfKeyName(const std::string& name) {
   return place;
 }
 
-namespace {
-
-// The character a PC keyboard gives with a press, where the script's keyboard (which gives
-// the US layout's printable character whatever Ctrl and Alt say) differs: Enter, Esc,
-// Backspace and Tab give their control characters, Ctrl with a key of the main block its
-// control character (Ctrl+C is 3, which breaks line input), Alt nothing.
-uint8_t pcCharacter(const console::KeyEvent& event) {
-  namespace scan = console::scan;
-  const bool ctrl = (event.shift & console::CTRL) != 0;
-  const bool alt = (event.shift & console::ALT) != 0;
-  const bool shifted = (event.shift & console::SHIFT) != 0;
-  switch (event.scanCode) {
-    case scan::ENTER:  // and keypad Enter
-      return ctrl ? 10 : alt ? 0 : 13;
-    case scan::ESC:
-      return alt ? 0 : 27;
-    case scan::BACKSPACE:
-      return ctrl ? 127 : alt ? 0 : 8;
-    case scan::TAB:
-      return shifted || ctrl || alt ? 0 : 9;
-    case scan::SPACE:
-      return ' ';
-    default:
-      break;
-  }
-  if (event.character == 0 || event.e0) return event.character;
-  if (ctrl) {
-    const char c = static_cast<char>(event.character);
-    return controlCharacter(static_cast<uint32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-  }
-  return alt ? 0 : event.character;
-}
-
-}  // namespace
-
 void TerminalKeyboard::append(const std::vector<console::KeyEvent>& events,
                               std::vector<console::KeyEvent>& out) {
-  for (console::KeyEvent event : events) {
-    if (!event.release) event.character = pcCharacter(event);
-    out.push_back(event);
-  }
+  out.insert(out.end(), events.begin(), events.end());
 }
 
 void TerminalKeyboard::key(const TerminalKey& key, uint64_t nowNs,

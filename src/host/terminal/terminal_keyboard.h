@@ -3,7 +3,8 @@
 // press is followed by its release HOLD_NS later, or at once when a different key comes
 // first; the same key again before then is the terminal's auto-repeat, passed on as a further
 // press. Keys in the kitty protocol's form come with their real repeats and releases. The
-// characters are the ones a PC keyboard gives, as in the window: Enter 13, Ctrl+C 3, ...
+// characters follow the convention of every PC key event (host/pc_keys.h), here with the US
+// layout: Ctrl+c carries 'c' and Enter 0, and the console makes 3 and 13 of them.
 #pragma once
 
 #include <cstdint>

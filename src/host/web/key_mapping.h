@@ -2,13 +2,10 @@
 // (KeyboardEvent.code, the same whatever the layout), so the page presents the same
 // 101/102-key keyboard as the window: each place has its set-1 make code, the separate cursor
 // and editing block (and keypad Enter and /, the right Ctrl and Alt, PrtSc) announced by E0,
-// the numeric keypad without it. The translator tracks which keys are held, builds the shift
-// state after each event, works out the character the layout gives (KeyboardEvent.key), passes
-// auto-repeat on as further presses and releases every held key on request (focus lost).
+// the numeric keypad without it. The translator hands each key by its place to the one PC
+// keyboard (host/pc_keys.h), with what the layout types there (KeyboardEvent.key).
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,7 +25,8 @@ struct KeyInput {
   std::string_view code;  // KeyboardEvent.code: the place
   bool pressed = true;    // false: released; a press of a held key is an auto-repeat
   // KeyboardEvent.key when it is a character (one code point): what the layout types with the
-  // modifiers held; 0 when it is a key's name ("Enter", "F1", "Dead", ...).
+  // modifiers held (a browser gives the layout's letter with Ctrl too); 0 when it is a key's
+  // name ("Enter", "F1", "Dead", ...).
   uint32_t typed = 0;
   bool altGraph = false;  // KeyboardEvent.key is "AltGraph": the layout's third-level shift
   // The lock states after the event (KeyboardEvent.getModifierState).
@@ -44,15 +42,7 @@ class KeyTranslator {
   std::vector<console::KeyEvent> releaseAll();
 
  private:
-  static constexpr size_t PLACES = 128;  // indexes of the place table
-  uint8_t shiftBits() const;
-  uint8_t characterFor(size_t place, const KeyInput& input, uint8_t shift) const;
-  bool heldAt(std::string_view code) const;
-
-  std::bitset<PLACES> held_;
-  std::array<PcKey, PLACES> pressedAs_{};  // the code a held key was pressed as
-  bool numLock_ = false, capsLock_ = false, scrollLock_ = false;  // as last reported
-  bool rightAltIsAltGr_ = false;  // the layout's right Alt said it is AltGraph
+  PcKeyboard keyboard_;
 };
 
 }  // namespace zept::host::web
