@@ -287,16 +287,12 @@ TEST(WavWriter, StopsAtTheFormatsLimitAndSaysSo) {
 }
 
 TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
-  for (int which = 0; which < 4; ++which) {
+  for (int which = 0; which < 3; ++which) {
     Options options = headlessOptions();
     RunPlan plan;
-    if (which == 3) {
-      plan.script = parseScript("1 shot /nonexistent/out.txt\n", "s").script;
-    } else {
-      (which == 0   ? options.wavPath
-       : which == 1 ? options.printerPath
-                    : options.recordPath) = "/nonexistent/out";
-    }
+    (which == 0   ? options.wavPath
+     : which == 1 ? options.printerPath
+                  : options.recordPath) = "/nonexistent/out";
     Headless frontEnd;
     StandardStreams streams;
     plan.options = options;

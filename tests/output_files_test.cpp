@@ -202,16 +202,22 @@ struct OlderFiles {
 };
 
 TEST(ZeptOutputFiles, ARunThatCannotStartLeavesEveryFileAsItWas) {
+  // An output the host cannot create stops the start with status 1; a shot that cannot be
+  // written is the script's fault, status 2 with its line.
   struct Case {
     std::string option;  // the one that names a missing folder, or "" for a shot
-    std::string error;   // all of standard error
+    int status;
+    std::string error;  // all of standard error
   } cases[] = {
-      {"--record", "zept: cannot create recording /nonexistent/r.rec: No such file or directory\n"},
-      {"--wav", "zept: cannot create WAV file /nonexistent/w.wav: No such file or directory\n"},
-      {"--video", "zept: cannot write the video /nonexistent/v.mp4: No such file or directory\n"},
-      {"--printer",
+      {"--record", 1,
+       "zept: cannot create recording /nonexistent/r.rec: No such file or directory\n"},
+      {"--wav", 1, "zept: cannot create WAV file /nonexistent/w.wav: No such file or directory\n"},
+      {"--video", 1,
+       "zept: cannot write the video /nonexistent/v.mp4: No such file or directory\n"},
+      {"--printer", 1,
        "zept: cannot create printer file /nonexistent/p.txt: No such file or directory\n"},
-      {"", "zept: cannot write /nonexistent/a.txt: No such file or directory\n"},
+      {"", 2,
+       "test.script:2: cannot write the shot /nonexistent/a.txt: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option.empty() ? "a shot" : c.option);
@@ -230,7 +236,7 @@ TEST(ZeptOutputFiles, ARunThatCannotStartLeavesEveryFileAsItWas) {
     options.arguments.push_back("--max-seconds");
     options.arguments.push_back("2");
     test::ZeptRun run = test::runZept(options);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.err, c.error);
     EXPECT_FALSE(test::readFile(run.file("early.txt"))) << "the run did not start";
     files.expectUntouched();

@@ -119,7 +119,6 @@ void HostCore::setClock(const console::TimeOfDay& clock) {
 
 bool HostCore::open(std::string& error) {
   const Options& o = plan_.options;
-  if (!shots_.canWrite(error)) return false;
   if (!o.wavPath.empty()) {
     wav_ = std::make_unique<WavWriter>();
     if (!wav_->open(o.wavPath, SYNTH_SAMPLE_RATE_HZ, error)) return false;

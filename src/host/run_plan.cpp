@@ -52,6 +52,16 @@ bool planRun(const Options& options, RunPlan& plan, std::string& error) {
     error = "zept: " + clash;
     return false;
   }
+  // A shot that cannot be written (its folder is missing, say) is the script's fault, found
+  // before the run starts and named by its line.
+  for (const ScriptAction& shot : scriptShots(plan.script)) {
+    OutputFile probe;  // removed at once
+    if (std::string reason; !probe.create(shot.argument, reason)) {
+      error = plan.script.path + ":" + std::to_string(shot.line) + ": cannot write the shot " +
+              shot.argument + ": " + reason;
+      return false;
+    }
+  }
   return true;
 }
 

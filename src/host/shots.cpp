@@ -21,17 +21,6 @@ size_t findPng(const std::vector<ScriptAction>& shots, size_t from) {
 Shots::Shots(std::vector<ScriptAction> shots)
     : shots_(std::move(shots)), nextPng_(findPng(shots_, 0)) {}
 
-bool Shots::canWrite(std::string& error) const {
-  for (const ScriptAction& shot : shots_) {
-    OutputFile probe;  // removed at once
-    if (std::string reason; !probe.create(shot.argument, reason)) {
-      error = "cannot write " + shot.argument + ": " + reason;
-      return false;
-    }
-  }
-  return true;
-}
-
 uint64_t Shots::nextAfter(uint64_t machineNs) const {
   for (size_t i = next_; i < shots_.size(); ++i) {
     if (shots_[i].timeNs > machineNs) return shots_[i].timeNs;

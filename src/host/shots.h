@@ -17,10 +17,6 @@ class Shots {
  public:
   explicit Shots(std::vector<ScriptAction> shots = {});
 
-  // Whether every shot's file can be written (output_files.h), before the run: false with
-  // the reason for the first that cannot.
-  bool canWrite(std::string& error) const;
-
   // Machine time of the first shot after machineNs; NO_DEADLINE when none is left.
   uint64_t nextAfter(uint64_t machineNs) const;
 
