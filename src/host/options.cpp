@@ -209,7 +209,8 @@ constexpr OptionSpec OPTIONS[] = {
      "exit",
      "Prints the settings in force, those of the configuration file with the command line's "
      "over them, as a configuration file that gives the same settings when read back, and "
-     "exits.",
+     "exits. Its second line, a comment, names the configuration file that was read, or says "
+     "that none was.",
      ""},
     {"help", 'h', "", OptionKind::ACTION, IN_ALL_MODES, "show this text and exit",
      "Prints the usage and exits. It ends the command line: what follows it is not looked at.", ""},
