@@ -138,7 +138,12 @@ TEST(Script, MalformedLinesNameFileAndLine) {
       {"soon press a\n", "s:1: 'soon' is not a time"},
       {"1.0 press a\n-1 press b\n", "s:2: '-1' is not a time"},
       {"1.5e3 press a\n", "s:1: '1.5e3' is not a time"},
-      {"1.0000000001 press a\n", "s:1: '1.0000000001' is not a time"},
+      {"1.0000000001 press a\n",
+       "s:1: '1.0000000001' is not a time (seconds up to 1000000000 with at most nine decimals, "
+       "such as 12.5, or +0.25 after the previous line)"},
+      {"4294967296 press a\n", "s:1: '4294967296' is not a time (seconds up to 1000000000"},
+      {"1000000000 press a\n+0.000000001 press b\n",
+       "s:2: time +0.000000001 is beyond the longest run (1000000000 seconds)"},
       {"+ press a\n", "s:1: '+' is not a time"},
       {"5 press a\n\n4.5 press b\n", "s:3: time 4.5 is before the previous line's time 5"},
       {"2.25 press a\n# x\n1 press b\n", "s:3: time 1 is before the previous line's time 2.25"},

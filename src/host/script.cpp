@@ -101,11 +101,13 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
   auto seconds = parseMachineSeconds(relative ? timeWord.substr(1) : timeWord);
   if (!seconds) {
     throw ParseError{quoted(timeWord) +
-                     " is not a time (seconds such as 12.5, or +0.25 after the previous line)"};
+                     " is not a time (seconds up to 1000000000 with at most nine decimals, such "
+                     "as 12.5, or +0.25 after the previous line)"};
   }
   uint64_t atNs = relative ? previousNs + *seconds : *seconds;
   if (atNs > kMaxWholeSeconds * kNsPerSecond) {
-    throw ParseError{"time " + std::string(timeWord) + " is beyond the longest run"};
+    throw ParseError{"time " + std::string(timeWord) + " is beyond the longest run (" +
+                     std::to_string(kMaxWholeSeconds) + " seconds)"};
   }
   if (atNs < previousNs) {
     throw ParseError{"time " + std::string(timeWord) + " is before the previous line's time " +
@@ -167,26 +169,75 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
 
 }  // namespace
 
-std::optional<uint64_t> parseMachineSeconds(std::string_view text) {
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  if (fraction.size() > 9) return std::nullopt;
-  uint64_t seconds = 0;
-  for (char c : whole) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
-    if (seconds > kMaxWholeSeconds) return std::nullopt;
+namespace {
+
+// The nanoseconds of the decimal number digits x 10^(scale - 9), rounded to the nearest (a half
+// upwards); nullopt beyond the longest run.
+std::optional<uint64_t> nanoseconds(std::string_view digits, int64_t scale) {
+  constexpr uint64_t LONGEST_NS = kMaxWholeSeconds * kNsPerSecond;
+  while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  scale += 9;
+  bool roundUp = false;
+  if (scale < 0) {
+    const int64_t kept = static_cast<int64_t>(digits.size()) + scale;
+    if (kept < 0) return 0;
+    roundUp = digits[static_cast<size_t>(kept)] >= '5';
+    digits = digits.substr(0, static_cast<size_t>(kept));
+    scale = 0;
   }
+  if (static_cast<int64_t>(digits.size()) + scale > 19) return std::nullopt;
   uint64_t ns = 0;
-  uint64_t unit = kNsPerSecond;
-  for (char c : fraction) {
-    if (c < '0' || c > '9') return std::nullopt;
-    unit /= 10;
-    ns += static_cast<uint64_t>(c - '0') * unit;
+  for (char c : digits) ns = ns * 10 + static_cast<uint64_t>(c - '0');  // at most 19 digits
+  for (; scale > 0; --scale) {
+    if (ns > LONGEST_NS / 10) return std::nullopt;
+    ns *= 10;
   }
-  return seconds * kNsPerSecond + ns;
+  if (roundUp) ++ns;
+  if (ns > LONGEST_NS) return std::nullopt;
+  return ns;
+}
+
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits with an optional decimal point (at least one digit), as nanoseconds: at most
+// maxDecimals decimals, and times 10^exponent.
+std::optional<uint64_t> decimalSeconds(std::string_view text, size_t maxDecimals,
+                                       int64_t exponent) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (fraction.size() > maxDecimals || !allDigits(whole) || !allDigits(fraction)) {
+    return std::nullopt;
+  }
+  const std::string digits = std::string(whole) + std::string(fraction);
+  return nanoseconds(digits, exponent - static_cast<int64_t>(fraction.size()));
+}
+
+}  // namespace
+
+std::optional<uint64_t> parseMachineSeconds(std::string_view text) {
+  return decimalSeconds(text, 9, 0);
+}
+
+std::optional<uint64_t> parseRoundedSeconds(std::string_view text) {
+  const size_t e = text.find_first_of("eE");
+  int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view power = text.substr(e + 1);
+    const bool negative = power.starts_with('-');
+    if (negative || power.starts_with('+')) power.remove_prefix(1);
+    if (power.empty() || !allDigits(power)) return std::nullopt;
+    // A power this far beyond the digits gives 0 or more than the longest run either way.
+    const auto far = static_cast<int64_t>(text.size()) + 40;
+    for (char c : power) exponent = std::min(far, exponent * 10 + (c - '0'));
+    if (negative) exponent = -exponent;
+    text = text.substr(0, e);
+  }
+  return decimalSeconds(text, std::string_view::npos, exponent);
 }
 
 std::string formatMachineSeconds(uint64_t ns, bool nineDecimals) {

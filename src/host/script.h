@@ -50,6 +50,10 @@ ScriptParse parseScript(std::string_view text, std::string_view fileName);
 // Seconds of machine time with up to nine decimals ("12.5", "0.016000001") as exact
 // nanoseconds; nullopt for anything else, or beyond the longest possible run.
 std::optional<uint64_t> parseMachineSeconds(std::string_view text);
+// Seconds with any number of decimals and an optional exponent ("70.60000000000011", "1e2",
+// "2.5E-3"), rounded to the nearest nanosecond (a half upwards); nullopt for anything else
+// (signs, "inf"), or beyond the longest possible run.
+std::optional<uint64_t> parseRoundedSeconds(std::string_view text);
 // Nanoseconds as seconds: "12.5", "3" (no trailing zeros); with nineDecimals "12.500000000".
 std::string formatMachineSeconds(uint64_t ns, bool nineDecimals = false);
 // Reads the file once (input_file.h) and parses it.
