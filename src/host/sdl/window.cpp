@@ -17,6 +17,7 @@
 
 #include "console/machine.h"
 #include "host/desktop_screenshot.h"
+#include "host/input_file.h"
 #include "host/scaling.h"
 #include "host/screenshot.h"
 #include "host/sdl/audio_device.h"
@@ -50,6 +51,21 @@ void setTitle(SDL_Window* window, std::string title) {
     SDL_SetWindowTitle(window, title.c_str());
   }
   std::setlocale(LC_CTYPE, "C");
+}
+
+// Why no window could be opened: the displays the environment names could not be opened, or
+// it names none.
+std::string noDisplayReason() {
+  std::string named;
+  int count = 0;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    named += std::string(count++ == 0 ? "" : " nor ") + quoted(value) + " (" + variable + ")";
+  }
+  if (count == 0) return "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY names none)";
+  if (count == 1) return "cannot open a window: the display " + named + " could not be opened";
+  return "cannot open a window: neither the display " + named + " could be opened";
 }
 
 // The X display went away (the server ended, or the window's connection was killed). Xlib
@@ -139,7 +155,7 @@ bool Window::open(std::string& error) {
     started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
   if (started != 0) {
-    error = std::string("cannot open a window: no display (") + SDL_GetError() + ")";
+    error = noDisplayReason() + " (" + SDL_GetError() + ")";
     return false;
   }
   videoStarted_ = true;
@@ -149,7 +165,7 @@ bool Window::open(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
       (asked == nullptr || driver != asked)) {
-    error = "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY names none)";
+    error = noDisplayReason();
     return false;
   }
 
