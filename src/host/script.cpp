@@ -85,11 +85,6 @@ struct ParseError {
   std::string message;
 };
 
-void addTap(std::vector<ScriptAction>& actions, uint64_t atNs, const std::string& key, int line) {
-  actions.push_back({ScriptAction::Kind::PRESS, atNs, key, line});
-  actions.push_back({ScriptAction::Kind::RELEASE, atNs + TAP_NS, key, line});
-}
-
 // Parses one line into actions; returns the line's time (or previousNs for a blank line).
 uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
                    std::vector<ScriptAction>& actions) {
@@ -126,22 +121,22 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
     } else if (verb == "release") {
       actions.push_back({ScriptAction::Kind::RELEASE, atNs, key, line});
     } else {
-      addTap(actions, atNs, key, line);
+      actions.push_back({ScriptAction::Kind::TAP, atNs, key, line});
     }
   } else if (verb == "type") {
     if (reader.atEnd() || reader.peek() != '"') throw ParseError{"type needs a \"quoted text\""};
     auto typed = reader.quoted(error);
     if (!typed) throw ParseError{error};
-    uint64_t keyNs = atNs;
     for (char c : *typed) {
-      std::string key = VirtualKeyboard::keyNameForCharacter(c);
-      if (key.empty()) {
+      if (VirtualKeyboard::keyNameForCharacter(c).empty()) {
         std::ostringstream message;
         message << "no key types the character with code " << int(static_cast<unsigned char>(c));
         throw ParseError{message.str()};
       }
-      addTap(actions, keyNs, key, line);
-      keyNs += TAP_NS;
+    }
+    if (!typed->empty()) {
+      typed->shrink_to_fit();
+      actions.push_back({ScriptAction::Kind::TYPE, atNs, std::move(*typed), line});
     }
   } else if (verb == "shot") {
     if (reader.atEndOrComment()) throw ParseError{"shot needs a file name (.png or .txt)"};
@@ -269,9 +264,7 @@ ScriptParse parseScript(std::string_view text, std::string_view fileName) {
       return parsed;
     }
   }
-  std::stable_sort(
-      actions.begin(), actions.end(),
-      [](const ScriptAction& a, const ScriptAction& b) { return a.timeNs < b.timeNs; });
+  actions.shrink_to_fit();
   return parsed;
 }
 
@@ -279,17 +272,81 @@ ScriptParse loadScript(const std::string& path) {
   return loadInputFile<ScriptParse>(path, "script", parseScript);
 }
 
-std::vector<TimedKey> scriptKeyEvents(const Script& script) {
-  std::vector<TimedKey> keys;
-  VirtualKeyboard keyboard;
-  for (const ScriptAction& action : script.actions) {
-    if (action.kind == ScriptAction::Kind::SHOT) continue;
-    const std::vector<console::KeyEvent> events = action.kind == ScriptAction::Kind::PRESS
-                                                      ? keyboard.press(action.argument)
-                                                      : keyboard.release(action.argument);
-    for (const console::KeyEvent& event : events) keys.push_back({action.timeNs, event});
+namespace {
+
+// How many steps an action is made of: a tap two, a text two per character.
+size_t stepCount(const ScriptAction& action) {
+  switch (action.kind) {
+    case ScriptAction::Kind::TAP:
+      return 2;
+    case ScriptAction::Kind::TYPE:
+      return 2 * action.argument.size();
+    default:
+      return 1;
   }
-  return keys;
+}
+
+// The time of a tap's or a text's step: key i goes down at i taps after the first press and
+// comes up a tap later.
+uint64_t stepNs(const ScriptAction& action, size_t step) {
+  return action.timeNs + (step + 1) / 2 * TAP_NS;
+}
+
+}  // namespace
+
+ScriptSteps::ScriptSteps(Script script) : script_(std::move(script)) {}
+
+bool ScriptSteps::later(const Pending& a, const Pending& b) {
+  return a.atNs != b.atNs ? a.atNs > b.atNs : a.action > b.action;
+}
+
+bool ScriptSteps::next(ScriptAction& step) {
+  const std::vector<ScriptAction>& actions = script_.actions;
+  Pending taken{};
+  if (nextAction_ < actions.size() &&
+      (pending_.empty() ||
+       later(pending_.front(), {actions[nextAction_].timeNs, nextAction_, 0}))) {
+    taken = {actions[nextAction_].timeNs, nextAction_, 0};
+    ++nextAction_;
+  } else if (!pending_.empty()) {
+    std::pop_heap(pending_.begin(), pending_.end(), later);
+    taken = pending_.back();
+    pending_.pop_back();
+  } else {
+    return false;
+  }
+  const ScriptAction& action = actions[taken.action];
+  if (action.kind != ScriptAction::Kind::TAP && action.kind != ScriptAction::Kind::TYPE) {
+    step = action;
+    return true;
+  }
+  const bool press = taken.step % 2 == 0;
+  step.kind = press ? ScriptAction::Kind::PRESS : ScriptAction::Kind::RELEASE;
+  step.timeNs = taken.atNs;
+  step.argument = action.kind == ScriptAction::Kind::TAP
+                      ? action.argument
+                      : VirtualKeyboard::keyNameForCharacter(action.argument[taken.step / 2]);
+  step.line = action.line;
+  if (taken.step + 1 < stepCount(action)) {
+    pending_.push_back({stepNs(action, taken.step + 1), taken.action, taken.step + 1});
+    std::push_heap(pending_.begin(), pending_.end(), later);
+  }
+  return true;
+}
+
+bool ScriptKeys::next(TimedKey& key) {
+  ScriptAction step;
+  while (madeNext_ == made_.size()) {
+    if (!steps_.next(step)) return false;
+    if (step.kind == ScriptAction::Kind::SHOT) continue;
+    // A step may make no event (the Pause key's release).
+    made_ = step.kind == ScriptAction::Kind::PRESS ? keyboard_.press(step.argument)
+                                                   : keyboard_.release(step.argument);
+    madeNext_ = 0;
+    madeNs_ = step.timeNs;
+  }
+  key = {madeNs_, made_[madeNext_++]};
+  return true;
 }
 
 std::vector<ScriptAction> scriptShots(const Script& script) {
