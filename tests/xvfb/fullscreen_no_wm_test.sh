@@ -38,13 +38,17 @@ for shot in title:"$RED" play:"$YELLOW" play:"$BLUE"; do
   reference[$shot]="$(box "$work/$name.png" "$colour") $pw $ph"
 done
 
+# readGeometry: the window's place and size now, in X, Y, WIDTH and HEIGHT.
+readGeometry() {
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || return 1
+  eval "$geometry"
+}
 # shows SHOT:COLOUR: the screen shows that colour's pixels where the shot has them, in the
 # window's picture as the window's geometry now places it (4:3 in the middle of the window),
 # within 1.5 % of the picture's size; `seen` says what was found and where it was expected.
 shows() {
-  local geometry WINDOW X Y WIDTH HEIGHT SCREEN
-  geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || return 1
-  eval "$geometry"
+  readGeometry || return 1
   local bw bh bx by pw ph
   read -r bw bh bx by pw ph <<<"${reference[$1]}"
   # The 4:3 box of the window's picture, as the window lays it out.
@@ -64,23 +68,14 @@ shows() {
   done
 }
 seen=""
-# covers W H: the window is W x H pixels at the screen's top left corner.
-covers() {
-  local geometry WINDOW X Y WIDTH HEIGHT SCREEN
-  geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || return 1
-  eval "$geometry"
+# placed PATTERN: the window's "X Y WIDTH HEIGHT" now matches the pattern ('*': any value).
+placed() {
+  readGeometry || return 1
   seen="not shown: the window is ${WIDTH}x$HEIGHT at $X,$Y"
-  [[ "$X $Y $WIDTH $HEIGHT" == "0 0 $1 $2" ]]
+  [[ "$X $Y $WIDTH $HEIGHT" == $1 ]]
 }
-windowed() {
-  local geometry WINDOW X Y WIDTH HEIGHT SCREEN
-  geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || return 1
-  eval "$geometry"
-  seen="not shown: the window is ${WIDTH}x$HEIGHT at $X,$Y"
-  [[ "$WIDTH $HEIGHT" == "1280 960" ]]
-}
-fullscreenWhole() { covers 1920 1080 && shows "title:$RED"; }
-windowWhole() { windowed && shows "title:$RED"; }
+fullscreenWhole() { placed "0 0 1920 1080" && shows "title:$RED"; }
+windowWhole() { placed "* * 1280 960" && shows "title:$RED"; }
 
 startZept --mute --fullscreen
 if waitUntil 10 fullscreenWhole; then
