@@ -1,6 +1,8 @@
 # Set-up and everyday commands. `make` and `make install` only configure and build: they never
 # call a package manager. `make play`, `make test` and the other test targets install what is
 # missing on Debian first (tools/install-deps.sh).
+# The builds CMake runs are makes of their own: they name no directories they enter and leave.
+MAKEFLAGS += --no-print-directory
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_BENCH ?= build-bench

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   if (options.version) return print(versionText());
   if (options.printConfig) {
     std::string error;
-    const std::string text = formatConfiguration(options, error);
+    const std::string text = formatConfiguration(options, parsed.readFrom, error);
     if (!error.empty()) {
       std::cerr << "zept: " << error << "\n";
       return EXIT_USAGE;

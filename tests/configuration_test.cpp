@@ -149,7 +149,7 @@ TEST(Configuration, PrintedSettingsReadBackTheSame) {
       "fullscreen = true\nscale = 2\nkeys = arrows\nprinter = p.txt\nmax-seconds = 3\n"
       "[keyboard]\nrepeat-rate = 30\n[keys]\nRight = F6\nk =;\n[gamepad]\nb = Esc\nx = none\n");
   std::string error;
-  const std::string text = formatConfiguration(o, error);
+  const std::string text = formatConfiguration(o, "", error);
   ASSERT_EQ(error, "");
   Options back;
   ASSERT_EQ(parseConfiguration(text, "printed", back), "") << text;
@@ -161,19 +161,50 @@ TEST(Configuration, PrintedSettingsReadBackTheSame) {
   EXPECT_EQ(back.keyRepeat(), o.keyRepeat());
   EXPECT_EQ(back.bindings, o.bindings);
   EXPECT_EQ(back.gamepad, o.gamepad);
-  EXPECT_EQ(formatConfiguration(back, error), text);
+  EXPECT_EQ(formatConfiguration(back, "", error), text);
   // Unset settings stay unset.
   Options defaults;
   Options defaultsBack;
-  ASSERT_EQ(parseConfiguration(formatConfiguration(defaults, error), "printed", defaultsBack), "");
+  ASSERT_EQ(parseConfiguration(formatConfiguration(defaults, "", error), "printed", defaultsBack),
+            "");
   EXPECT_EQ(defaultsBack.scale, 0);
   EXPECT_FALSE(defaultsBack.keyRepeat().has_value());
   EXPECT_FALSE(defaultsBack.maxSecondsGiven);
   // A value no such file can hold is refused.
   Options odd;
   odd.printerPath = "two\nlines";
-  EXPECT_EQ(formatConfiguration(odd, error), "");
+  EXPECT_EQ(formatConfiguration(odd, "", error), "");
   EXPECT_NE(error.find("printer"), std::string::npos);
+}
+
+TEST(Configuration, PrintedSettingsNameTheFileTheyWereReadFrom) {
+  auto escapedFF = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\\xFF";
+    return text;
+  };
+  const struct {
+    std::string readFrom;
+    std::string line;  // the text's second line
+  } cases[] = {
+      {"", "# read from no configuration file"},
+      {"/home/a/.config/zept/zept.conf", "# read from '/home/a/.config/zept/zept.conf'"},
+      // A name that would break the line or start a section stays inside the comment.
+      {"odd\n[keys]\nRight = F9", "# read from 'odd\\n[keys]\\nRight = F9'"},
+      // A long name is cut to keep the line one that the file can hold (198 characters).
+      {std::string(200, 'd') + "/zept.conf", "# read from '" + std::string(181, 'd') + "...'"},
+      {std::string(100, '\xff'), "# read from '" + escapedFF(45) + "...'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::string text = formatConfiguration(Options{}, c.readFrom, error);
+    ASSERT_EQ(error, "");
+    const size_t second = text.find('\n') + 1;
+    EXPECT_EQ(text.substr(second, text.find('\n', second) - second), c.line);
+    Options back;
+    EXPECT_EQ(parseConfiguration(text, "printed", back), "") << text;
+    EXPECT_EQ(formatConfiguration(back, c.readFrom, error), text) << "the name set nothing";
+  }
 }
 
 TEST(ZeptConfiguration, TheProgramReadsPrintsAndRefuses) {
@@ -185,6 +216,11 @@ TEST(ZeptConfiguration, TheProgramReadsPrintsAndRefuses) {
   EXPECT_NE(printed.out.find("\nspeed = 200\n"), std::string::npos) << printed.out;
   EXPECT_NE(printed.out.find("\nmute = true\n"), std::string::npos) << "the command line's";
   EXPECT_NE(printed.out.find("\nRight = F5\n"), std::string::npos);
+  EXPECT_NE(printed.out.find("\n# read from '" + dir.file("zept.conf") + "'\n"), std::string::npos)
+      << printed.out;
+  zept::test::ZeptRun none = zept::test::runArguments({"--no-config", "--print-config"}, false);
+  EXPECT_EQ(none.exitStatus, 0) << none.err;
+  EXPECT_NE(none.out.find("\n# read from no configuration file\n"), std::string::npos) << none.out;
 
   std::ofstream(dir.file("bad.conf")) << "speed = 200\n\nscale = huge\n";
   zept::test::ZeptRun bad =

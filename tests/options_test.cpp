@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/configuration.h"
+#include "host/input_file.h"
+
 namespace zept::host {
 namespace {
 
@@ -127,6 +130,56 @@ TEST(Options, RangesAtTheirEnds) {
   EXPECT_EQ(parseOptions({"--max-seconds", "0.000000001"}).options.maxMachineNs, 1u);
 }
 
+TEST(Options, MaxSecondsRoundsToTheNanosecondUpToTheLongestRun) {
+  const struct {
+    const char* text;
+    uint64_t ns;
+  } accepted[] = {
+      {"1e2", 100'000'000'000u},
+      {"1E+2", 100'000'000'000u},
+      {"2.5e-3", 2'500'000u},
+      {"70.60000000000011", 70'600'000'000u},
+      {"0.0000000015", 2u},  // a half upwards
+      {"0.00000000149999", 1u},
+      {".5", 500'000'000u},
+      {"5.", 5'000'000'000u},
+      {"000000000000000000000012", 12'000'000'000u},
+      {"4294967.296", 4'294'967'296'000'000u},
+      {"1000000000", MAX_RUN_NS},
+      {"1e9", MAX_RUN_NS},
+      {"0.000000000001e21", MAX_RUN_NS},
+      {"999999999.9999999996", MAX_RUN_NS},
+  };
+  for (const auto& c : accepted) {
+    const ParsedOptions parsed = parseOptions({"--max-seconds", c.text});
+    EXPECT_EQ(parsed.error, "") << c.text;
+    EXPECT_EQ(parsed.options.maxMachineNs, c.ns) << c.text;
+  }
+  // Beyond the longest run, nothing left once rounded, or no such number: the message says
+  // the rule.
+  for (const char* text : {"4294967296", "1000000000.000000001",
+                           "1e10",       "1e99999999999999999999",
+                           "0",          "0.0000000004",
+                           "1e-10",      "0e99999999999999999999",
+                           "-1",         "+1",
+                           "inf",        "nan",
+                           "0x10",       "1e",
+                           "e5",         "1e2.5",
+                           "1.2.3",      ".",
+                           "1,5",        " 1",
+                           "1 "}) {
+    EXPECT_EQ(
+        parseOptions({"--max-seconds", text}).error,
+        "--max-seconds: " + quoted(text) +
+            " is not a number of seconds from 0.000000001 to 1000000000 (such as 12.5 or 1e3)")
+        << text;
+  }
+  // The configuration file's setting takes the same numbers.
+  Options file;
+  ASSERT_EQ(parseConfiguration("max-seconds = 1e2\n", "f", file), "");
+  EXPECT_EQ(file.maxMachineNs, 100'000'000'000u);
+}
+
 TEST(Options, UsageErrorsNameTheProblem) {
   struct Case {
     std::vector<std::string> arguments;
@@ -179,7 +232,7 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--clock", "noon"}, "--clock: 'noon'"},
       {{"--max-seconds", "0"}, "--max-seconds: '0'"},
       {{"--max-seconds", "-1"}, "--max-seconds: '-1'"},
-      {{"--max-seconds", "1e3"}, "--max-seconds: '1e3'"},
+      {{"--max-seconds", "1e10"}, "--max-seconds: '1e10'"},
       {{"--max-seconds", "inf"}, "--max-seconds: 'inf'"},
       {{"--scale", "0"}, "--scale: '0'"},
       {{"--scale", "17"}, "--scale: '17'"},

@@ -19,10 +19,19 @@ struct Expected {
   const char* argument;
 };
 
+// The script's steps: its taps and typed texts as presses and releases, in time order.
+std::vector<ScriptAction> stepsOf(const Script& script) {
+  std::vector<ScriptAction> steps;
+  ScriptSteps made(script);
+  for (ScriptAction step; made.next(step);) steps.push_back(step);
+  return steps;
+}
+
 void expectActions(const Script& script, const std::vector<Expected>& expected) {
-  ASSERT_EQ(script.actions.size(), expected.size());
+  const std::vector<ScriptAction> steps = stepsOf(script);
+  ASSERT_EQ(steps.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    const ScriptAction& a = script.actions[i];
+    const ScriptAction& a = steps[i];
     EXPECT_EQ(a.kind, expected[i].kind) << "action " << i;
     EXPECT_EQ(a.timeNs, expected[i].timeNs) << "action " << i;
     EXPECT_EQ(a.argument, expected[i].argument) << "action " << i;
@@ -64,8 +73,8 @@ TEST(Script, TheDocumentedExample) {
                             {Kind::SHOT, 13800 * MS, "title.png"},
                             {Kind::SHOT, 13800 * MS, "screen.txt"},
                         });
-  EXPECT_EQ(script.actions[0].line, 2);
-  EXPECT_EQ(script.actions.back().line, 8);
+  EXPECT_EQ(stepsOf(script)[0].line, 2);
+  EXPECT_EQ(stepsOf(script).back().line, 8);
 }
 
 TEST(Script, TimesAreExactAndRelativeToThePreviousLine) {
@@ -114,14 +123,15 @@ TEST(Script, PunctuationKeysQuotedPathsAndComments) {
       "1 press Ctrl+NumLock   #pause\n"
       "1 shot \"my shot.png\"\n"
       "1 type \"# not a comment\"  # a comment\n");
-  // The tap's two actions, the press, the shot, and a tap for each of the 15 typed characters.
-  ASSERT_EQ(script.actions.size(), 4u + 2 * 15);
-  EXPECT_EQ(script.actions[0].argument, "#");
-  EXPECT_EQ(script.actions[1].argument, "Ctrl+NumLock");
-  EXPECT_EQ(script.actions[2].argument, "my shot.png");
-  EXPECT_EQ(script.actions[3].argument, "#");
-  EXPECT_EQ(script.actions[3].timeNs, 1000 * MS);
-  EXPECT_EQ(script.actions.back().argument, "t");
+  // The tap's two steps, the press, the shot, and a tap for each of the 15 typed characters.
+  const std::vector<ScriptAction> steps = stepsOf(script);
+  ASSERT_EQ(steps.size(), 4u + 2 * 15);
+  EXPECT_EQ(steps[0].argument, "#");
+  EXPECT_EQ(steps[1].argument, "Ctrl+NumLock");
+  EXPECT_EQ(steps[2].argument, "my shot.png");
+  EXPECT_EQ(steps[3].argument, "#");
+  EXPECT_EQ(steps[3].timeNs, 1000 * MS);
+  EXPECT_EQ(steps.back().argument, "t");
 }
 
 TEST(Script, EmptyScriptsHaveNoActions) {
@@ -138,7 +148,12 @@ TEST(Script, MalformedLinesNameFileAndLine) {
       {"soon press a\n", "s:1: 'soon' is not a time"},
       {"1.0 press a\n-1 press b\n", "s:2: '-1' is not a time"},
       {"1.5e3 press a\n", "s:1: '1.5e3' is not a time"},
-      {"1.0000000001 press a\n", "s:1: '1.0000000001' is not a time"},
+      {"1.0000000001 press a\n",
+       "s:1: '1.0000000001' is not a time (seconds up to 1000000000 with at most nine decimals, "
+       "such as 12.5, or +0.25 after the previous line)"},
+      {"4294967296 press a\n", "s:1: '4294967296' is not a time (seconds up to 1000000000"},
+      {"1000000000 press a\n+0.000000001 press b\n",
+       "s:2: time +0.000000001 is beyond the longest run (1000000000 seconds)"},
       {"+ press a\n", "s:1: '+' is not a time"},
       {"5 press a\n\n4.5 press b\n", "s:3: time 4.5 is before the previous line's time 5"},
       {"2.25 press a\n# x\n1 press b\n", "s:3: time 1 is before the previous line's time 2.25"},
@@ -200,7 +215,7 @@ TEST(Script, KeyActionsBecomeTimedKeyEventsAndShotsAList) {
       "1.0 shot one.png\n"
       "1.0 shot two.txt\n"
       "2.0 press Shift+b\n");
-  TimedKeys keys(scriptKeyEvents(script));
+  TimedKeys keys({}, std::make_unique<ScriptKeys>(script));
   RecordingSink sink;
   EXPECT_EQ(keys.nextNs(), 500 * MS);
   keys.deliverDue(500 * MS - 1, sink);
@@ -228,6 +243,87 @@ TEST(Script, KeyActionsBecomeTimedKeyEventsAndShotsAList) {
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_EQ(shots[0].argument, "one.png");
   EXPECT_EQ(shots[1].argument, "two.txt");
+}
+
+class TimedSink : public console::KeySink {
+ public:
+  void keyEvent(const console::KeyEvent& event) override { events.push_back({atNs, event}); }
+  uint64_t atNs = 0;  // the pump's time
+  std::vector<TimedKey> events;
+};
+
+bool sameEvent(const console::KeyEvent& a, const console::KeyEvent& b) {
+  return a.scanCode == b.scanCode && a.e0 == b.e0 && a.release == b.release && a.shift == b.shift &&
+         a.character == b.character;
+}
+
+// The bytes a parsed script holds.
+size_t parsedBytes(const Script& script) {
+  size_t bytes =
+      sizeof script + script.path.capacity() + script.actions.capacity() * sizeof(ScriptAction);
+  for (const ScriptAction& action : script.actions) bytes += action.argument.capacity();
+  return bytes;
+}
+
+TEST(Script, ALongTypedTextCostsAboutItsCharactersAndTypesEveryKey) {
+  // Letters of both cases, shifted and plain punctuation, a blank, the escapes.
+  const std::string piece = "aZ 9?~,\\n\\t\\\"";
+  const std::string typed = "aZ 9?~,\n\t\"";
+  constexpr size_t PIECES = 30'000;
+  std::string line = "2 type \"";
+  for (size_t i = 0; i < PIECES; ++i) line += piece;
+  line += "\"\n";
+  const Script script = parseOk(line);
+  const size_t characters = PIECES * typed.size();
+  EXPECT_LE(parsedBytes(script), characters + 1024) << "for " << characters << " characters";
+
+  // Each character a tap, 0.05 s after the one before, as a keyboard taps them one by one.
+  std::vector<TimedKey> expected;
+  VirtualKeyboard keyboard;
+  uint64_t atNs = 2000 * MS;
+  for (size_t i = 0; i < characters; ++i, atNs += TAP_NS) {
+    const std::string name = VirtualKeyboard::keyNameForCharacter(typed[i % typed.size()]);
+    for (const console::KeyEvent& event : keyboard.press(name)) expected.push_back({atNs, event});
+    for (const console::KeyEvent& event : keyboard.release(name)) {
+      expected.push_back({atNs + TAP_NS, event});
+    }
+  }
+  TimedKeys keys({}, std::make_unique<ScriptKeys>(script));
+  TimedSink sink;
+  // Pumps at every deadline, and now and then a late one that catches up.
+  for (uint64_t pumps = 0; !keys.empty(); ++pumps) {
+    const uint64_t next = keys.nextAfter(sink.atNs);
+    sink.atNs = pumps % 1000 == 999 ? next + 7 * TAP_NS / 2 : next;
+    keys.deliverDue(sink.atNs, sink);
+  }
+  ASSERT_EQ(sink.events.size(), expected.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const uint64_t dueNs = expected[i].atNs;
+    const uint64_t pumpNs = sink.events[i].atNs;
+    // Delivered at its own time, or by a late pump less than four taps after.
+    const bool inTime = pumpNs >= dueNs && pumpNs < dueNs + 4 * TAP_NS;
+    if (!inTime || !sameEvent(sink.events[i].event, expected[i].event)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(Script, TypedKeysTakeTheStateThatLaterLinesMakeOnTheWay) {
+  // CapsLock goes down at 2.05 after the text's own steps at 2.05 (b's press): b stays
+  // lower case, the next line's c, pressed at 2.1 after b's release, is upper case.
+  const Script script = parseOk(
+      "2 type \"ab\"\n"
+      "2.05 press CapsLock\n"
+      "2.1 type \"c\"\n");
+  TimedKeys keys({}, std::make_unique<ScriptKeys>(script));
+  TimedSink sink;
+  sink.atNs = 3000 * MS;
+  keys.deliverDue(sink.atNs, sink);
+  std::string presses;
+  for (const TimedKey& key : sink.events) {
+    if (!key.event.release && key.event.character != 0) presses += char(key.event.character);
+  }
+  EXPECT_EQ(presses, "abC");
 }
 
 TEST(TimedKeys, LaterAdditionsKeepTimeOrderAndEqualTimesTheirOrder) {

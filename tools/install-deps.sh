@@ -36,6 +36,8 @@ if [[ "${1:-}" == "--test" ]]; then
              tmux bsdutils
              # the video tests read the files back with ffprobe
              ffmpeg
+             # the long script's benchmark takes its peak memory from GNU time
+             time
              # fuzzing and the reproducibility builds need a clang that knows std::source_location,
              # and so does clang-tidy (make tidy)
              clang-16 libclang-rt-16-dev clang-tidy-16 valgrind)

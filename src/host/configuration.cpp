@@ -14,6 +14,8 @@ namespace zept::host {
 namespace {
 
 constexpr std::string_view CONFIGURATION_FILE = "zept/zept.conf";
+// The longest line the INI parser takes: its buffer of 200 also holds the line break and NUL.
+constexpr size_t LONGEST_LINE = 198;
 
 // What the INI parser reads: the text line by line, with each line's leading spaces taken
 // away (an indented line is a line of its own, never a continuation of the one above), and
@@ -160,6 +162,7 @@ ConfiguredOptions configuredOptions(const std::vector<std::string>& arguments,
         return result;
       }
       parsed = parseOptions(arguments, configured);
+      result.readFrom = path;
     }
   }
   result.options = std::move(parsed.options);
@@ -190,10 +193,21 @@ std::string loadConfiguration(const std::string& path, Options& options) {
   return parseConfiguration(text, path, options);
 }
 
-std::string formatConfiguration(const Options& options, std::string& error) {
+std::string formatConfiguration(const Options& options, const std::string& readFrom,
+                                std::string& error) {
   error.clear();
   std::string out =
       "# zept's settings (zept --print-config). A setting marked with # is not set.\n";
+  if (readFrom.empty()) {
+    out += "# read from no configuration file\n";
+  } else {
+    // A long name is cut so that the comment stays a line the file can hold.
+    std::string comment;
+    for (size_t shown = readFrom.size();
+         (comment = "# read from " + quoted(readFrom, shown)).size() > LONGEST_LINE;)
+      --shown;
+    out += comment + "\n";
+  }
   auto line = [&](std::string_view name, const std::string& value) {
     if (!writable(value)) {
       error =

@@ -39,6 +39,7 @@ struct ConfiguredOptions {
   Options options;
   std::string error;         // "" when both are good
   bool commandLine = false;  // the error is the command line's (else the file's)
+  std::string readFrom;      // the configuration file read; "" when none was
 };
 ConfiguredOptions configuredOptions(const std::vector<std::string>& arguments,
                                     const std::function<const char*(const char*)>& getenv);
@@ -50,8 +51,10 @@ std::string parseConfiguration(std::string_view text, std::string_view fileName,
 std::string loadConfiguration(const std::string& path, Options& options);
 
 // The settings in force as a configuration file that parseConfiguration reads back to the
-// same settings. error: a value that no such file can hold (a printer path with a line
-// break in it, say); the text is empty then.
-std::string formatConfiguration(const Options& options, std::string& error);
+// same settings, with a comment naming the file they were read from (readFrom, quoted as
+// messages quote outside input) or saying that none was. error: a value that no such file can
+// hold (a printer path with a line break in it, say); the text is empty then.
+std::string formatConfiguration(const Options& options, const std::string& readFrom,
+                                std::string& error);
 
 }  // namespace zept::host

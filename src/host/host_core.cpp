@@ -98,11 +98,9 @@ HostCore::HostCore(RunPlan plan, FrontEnd& frontEnd, ConsoleStreams& streams)
       padRepeater_(plan_.options.gamepadRepeat()),
       speaker_(plan_.options.speaker),
       endNs_(plan_.options.maxMachineNs) {
-  std::vector<TimedKey> keys = std::move(plan_.keys);
-  if (!plan_.replay) {
-    for (const TimedKey& key : scriptKeyEvents(plan_.script)) keys.push_back(key);
-  }
-  keys_ = TimedKeys(std::move(keys));
+  // A replay plays the recorded keys only; the script's are made as they come due.
+  keys_ = TimedKeys(std::move(plan_.keys),
+                    plan_.replay ? nullptr : std::make_unique<ScriptKeys>(std::move(plan_.script)));
   if (plan_.options.clock) {
     startOfDayNs_ = nsSinceMidnight(*plan_.options.clock);
   } else if (!frontEnd_.wallClock()) {

@@ -61,8 +61,9 @@ constexpr OptionSpec OPTIONS[] = {
      "seconds of machine time before the program ends\n"
      "(headless default 600; window, terminal: no limit)",
      "Seconds of machine time after which the program ends, through its normal end: digits with "
-     "an optional decimal point, above 0. Headless the default is 600; a window, a terminal and "
-     "a replay have no limit unless this asks for one.",
+     "an optional decimal point and exponent (*12.5*, *1e3*), rounded to the nanosecond, from "
+     "0.000000001 to 1000000000. Headless the default is 600; a window, a terminal and a replay "
+     "have no limit unless this asks for one.",
      "", true},
     {"wav", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
      "write everything the speaker plays (16-bit mono,\n"
@@ -209,7 +210,8 @@ constexpr OptionSpec OPTIONS[] = {
      "exit",
      "Prints the settings in force, those of the configuration file with the command line's "
      "over them, as a configuration file that gives the same settings when read back, and "
-     "exits.",
+     "exits. Its second line, a comment, names the configuration file that was read, or says "
+     "that none was.",
      ""},
     {"help", 'h', "", OptionKind::ACTION, IN_ALL_MODES, "show this text and exit",
      "Prints the usage and exits. It ends the command line: what follows it is not looked at.", ""},
@@ -298,9 +300,10 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     o.speedPercent = *n;
     o.speedGiven = true;
   } else if (name == "max-seconds") {
-    std::optional<uint64_t> ns = parseMachineSeconds(v);
+    std::optional<uint64_t> ns = parseRoundedSeconds(v);
     if (!ns || *ns == 0 || *ns > MAX_RUN_NS) {
-      return shown + " is not a number of seconds above 0";
+      return shown + " is not a number of seconds from 0.000000001 to " +
+             formatMachineSeconds(MAX_RUN_NS) + " (such as 12.5 or 1e3)";
     }
     o.maxMachineNs = *ns;
     o.maxSecondsGiven = true;

@@ -85,11 +85,6 @@ struct ParseError {
   std::string message;
 };
 
-void addTap(std::vector<ScriptAction>& actions, uint64_t atNs, const std::string& key, int line) {
-  actions.push_back({ScriptAction::Kind::PRESS, atNs, key, line});
-  actions.push_back({ScriptAction::Kind::RELEASE, atNs + TAP_NS, key, line});
-}
-
 // Parses one line into actions; returns the line's time (or previousNs for a blank line).
 uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
                    std::vector<ScriptAction>& actions) {
@@ -101,11 +96,13 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
   auto seconds = parseMachineSeconds(relative ? timeWord.substr(1) : timeWord);
   if (!seconds) {
     throw ParseError{quoted(timeWord) +
-                     " is not a time (seconds such as 12.5, or +0.25 after the previous line)"};
+                     " is not a time (seconds up to 1000000000 with at most nine decimals, such "
+                     "as 12.5, or +0.25 after the previous line)"};
   }
   uint64_t atNs = relative ? previousNs + *seconds : *seconds;
   if (atNs > kMaxWholeSeconds * kNsPerSecond) {
-    throw ParseError{"time " + std::string(timeWord) + " is beyond the longest run"};
+    throw ParseError{"time " + std::string(timeWord) + " is beyond the longest run (" +
+                     std::to_string(kMaxWholeSeconds) + " seconds)"};
   }
   if (atNs < previousNs) {
     throw ParseError{"time " + std::string(timeWord) + " is before the previous line's time " +
@@ -124,22 +121,22 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
     } else if (verb == "release") {
       actions.push_back({ScriptAction::Kind::RELEASE, atNs, key, line});
     } else {
-      addTap(actions, atNs, key, line);
+      actions.push_back({ScriptAction::Kind::TAP, atNs, key, line});
     }
   } else if (verb == "type") {
     if (reader.atEnd() || reader.peek() != '"') throw ParseError{"type needs a \"quoted text\""};
     auto typed = reader.quoted(error);
     if (!typed) throw ParseError{error};
-    uint64_t keyNs = atNs;
     for (char c : *typed) {
-      std::string key = VirtualKeyboard::keyNameForCharacter(c);
-      if (key.empty()) {
+      if (VirtualKeyboard::keyNameForCharacter(c).empty()) {
         std::ostringstream message;
         message << "no key types the character with code " << int(static_cast<unsigned char>(c));
         throw ParseError{message.str()};
       }
-      addTap(actions, keyNs, key, line);
-      keyNs += TAP_NS;
+    }
+    if (!typed->empty()) {
+      typed->shrink_to_fit();
+      actions.push_back({ScriptAction::Kind::TYPE, atNs, std::move(*typed), line});
     }
   } else if (verb == "shot") {
     if (reader.atEndOrComment()) throw ParseError{"shot needs a file name (.png or .txt)"};
@@ -167,26 +164,75 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
 
 }  // namespace
 
-std::optional<uint64_t> parseMachineSeconds(std::string_view text) {
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  if (fraction.size() > 9) return std::nullopt;
-  uint64_t seconds = 0;
-  for (char c : whole) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
-    if (seconds > kMaxWholeSeconds) return std::nullopt;
+namespace {
+
+// The nanoseconds of the decimal number digits x 10^(scale - 9), rounded to the nearest (a half
+// upwards); nullopt beyond the longest run.
+std::optional<uint64_t> nanoseconds(std::string_view digits, int64_t scale) {
+  constexpr uint64_t LONGEST_NS = kMaxWholeSeconds * kNsPerSecond;
+  while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  scale += 9;
+  bool roundUp = false;
+  if (scale < 0) {
+    const int64_t kept = static_cast<int64_t>(digits.size()) + scale;
+    if (kept < 0) return 0;
+    roundUp = digits[static_cast<size_t>(kept)] >= '5';
+    digits = digits.substr(0, static_cast<size_t>(kept));
+    scale = 0;
   }
+  if (static_cast<int64_t>(digits.size()) + scale > 19) return std::nullopt;
   uint64_t ns = 0;
-  uint64_t unit = kNsPerSecond;
-  for (char c : fraction) {
-    if (c < '0' || c > '9') return std::nullopt;
-    unit /= 10;
-    ns += static_cast<uint64_t>(c - '0') * unit;
+  for (char c : digits) ns = ns * 10 + static_cast<uint64_t>(c - '0');  // at most 19 digits
+  for (; scale > 0; --scale) {
+    if (ns > LONGEST_NS / 10) return std::nullopt;
+    ns *= 10;
   }
-  return seconds * kNsPerSecond + ns;
+  if (roundUp) ++ns;
+  if (ns > LONGEST_NS) return std::nullopt;
+  return ns;
+}
+
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits with an optional decimal point (at least one digit), as nanoseconds: at most
+// maxDecimals decimals, and times 10^exponent.
+std::optional<uint64_t> decimalSeconds(std::string_view text, size_t maxDecimals,
+                                       int64_t exponent) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (fraction.size() > maxDecimals || !allDigits(whole) || !allDigits(fraction)) {
+    return std::nullopt;
+  }
+  const std::string digits = std::string(whole) + std::string(fraction);
+  return nanoseconds(digits, exponent - static_cast<int64_t>(fraction.size()));
+}
+
+}  // namespace
+
+std::optional<uint64_t> parseMachineSeconds(std::string_view text) {
+  return decimalSeconds(text, 9, 0);
+}
+
+std::optional<uint64_t> parseRoundedSeconds(std::string_view text) {
+  const size_t e = text.find_first_of("eE");
+  int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view power = text.substr(e + 1);
+    const bool negative = power.starts_with('-');
+    if (negative || power.starts_with('+')) power.remove_prefix(1);
+    if (power.empty() || !allDigits(power)) return std::nullopt;
+    // A power this far beyond the digits gives 0 or more than the longest run either way.
+    const auto far = static_cast<int64_t>(text.size()) + 40;
+    for (char c : power) exponent = std::min(far, exponent * 10 + (c - '0'));
+    if (negative) exponent = -exponent;
+    text = text.substr(0, e);
+  }
+  return decimalSeconds(text, std::string_view::npos, exponent);
 }
 
 std::string formatMachineSeconds(uint64_t ns, bool nineDecimals) {
@@ -218,9 +264,7 @@ ScriptParse parseScript(std::string_view text, std::string_view fileName) {
       return parsed;
     }
   }
-  std::stable_sort(
-      actions.begin(), actions.end(),
-      [](const ScriptAction& a, const ScriptAction& b) { return a.timeNs < b.timeNs; });
+  actions.shrink_to_fit();
   return parsed;
 }
 
@@ -228,17 +272,81 @@ ScriptParse loadScript(const std::string& path) {
   return loadInputFile<ScriptParse>(path, "script", parseScript);
 }
 
-std::vector<TimedKey> scriptKeyEvents(const Script& script) {
-  std::vector<TimedKey> keys;
-  VirtualKeyboard keyboard;
-  for (const ScriptAction& action : script.actions) {
-    if (action.kind == ScriptAction::Kind::SHOT) continue;
-    const std::vector<console::KeyEvent> events = action.kind == ScriptAction::Kind::PRESS
-                                                      ? keyboard.press(action.argument)
-                                                      : keyboard.release(action.argument);
-    for (const console::KeyEvent& event : events) keys.push_back({action.timeNs, event});
+namespace {
+
+// How many steps an action is made of: a tap two, a text two per character.
+size_t stepCount(const ScriptAction& action) {
+  switch (action.kind) {
+    case ScriptAction::Kind::TAP:
+      return 2;
+    case ScriptAction::Kind::TYPE:
+      return 2 * action.argument.size();
+    default:
+      return 1;
   }
-  return keys;
+}
+
+// The time of a tap's or a text's step: key i goes down at i taps after the first press and
+// comes up a tap later.
+uint64_t stepNs(const ScriptAction& action, size_t step) {
+  return action.timeNs + (step + 1) / 2 * TAP_NS;
+}
+
+}  // namespace
+
+ScriptSteps::ScriptSteps(Script script) : script_(std::move(script)) {}
+
+bool ScriptSteps::later(const Pending& a, const Pending& b) {
+  return a.atNs != b.atNs ? a.atNs > b.atNs : a.action > b.action;
+}
+
+bool ScriptSteps::next(ScriptAction& step) {
+  const std::vector<ScriptAction>& actions = script_.actions;
+  Pending taken{};
+  if (nextAction_ < actions.size() &&
+      (pending_.empty() ||
+       later(pending_.front(), {actions[nextAction_].timeNs, nextAction_, 0}))) {
+    taken = {actions[nextAction_].timeNs, nextAction_, 0};
+    ++nextAction_;
+  } else if (!pending_.empty()) {
+    std::pop_heap(pending_.begin(), pending_.end(), later);
+    taken = pending_.back();
+    pending_.pop_back();
+  } else {
+    return false;
+  }
+  const ScriptAction& action = actions[taken.action];
+  if (action.kind != ScriptAction::Kind::TAP && action.kind != ScriptAction::Kind::TYPE) {
+    step = action;
+    return true;
+  }
+  const bool press = taken.step % 2 == 0;
+  step.kind = press ? ScriptAction::Kind::PRESS : ScriptAction::Kind::RELEASE;
+  step.timeNs = taken.atNs;
+  step.argument = action.kind == ScriptAction::Kind::TAP
+                      ? action.argument
+                      : VirtualKeyboard::keyNameForCharacter(action.argument[taken.step / 2]);
+  step.line = action.line;
+  if (taken.step + 1 < stepCount(action)) {
+    pending_.push_back({stepNs(action, taken.step + 1), taken.action, taken.step + 1});
+    std::push_heap(pending_.begin(), pending_.end(), later);
+  }
+  return true;
+}
+
+bool ScriptKeys::next(TimedKey& key) {
+  ScriptAction step;
+  while (madeNext_ == made_.size()) {
+    if (!steps_.next(step)) return false;
+    if (step.kind == ScriptAction::Kind::SHOT) continue;
+    // A step may make no event (the Pause key's release).
+    made_ = step.kind == ScriptAction::Kind::PRESS ? keyboard_.press(step.argument)
+                                                   : keyboard_.release(step.argument);
+    madeNext_ = 0;
+    madeNs_ = step.timeNs;
+  }
+  key = {madeNs_, made_[madeNext_++]};
+  return true;
 }
 
 std::vector<ScriptAction> scriptShots(const Script& script) {

@@ -8,7 +8,9 @@
 #   status 0, and standard error stays empty.
 # - A screenshot that cannot be written (onto a full device) is reported while the run goes
 #   on, and the run ends with status 1.
-# - With no display there is one line that suggests --headless, and status 1.
+# - With no display there is one line that suggests --headless, and status 1; where DISPLAY
+#   names a display that cannot be opened, the line names it (quoted, its control bytes as
+#   escapes).
 #
 # Usage: window_test.sh ZEPT_BINARY. Exits 77 (skipped) where Xvfb, xdotool, ImageMagick or
 # python3 is missing.
@@ -74,5 +76,19 @@ else
   fail "no display: status $status, standard error:"
   cat "$work/stderr"
 fi
+# No server listens at display 98765.
+while IFS='|' read -r display shown; do
+  status=0
+  env -u WAYLAND_DISPLAY DISPLAY="$display" "$zept" >/dev/null 2>"$work/stderr" </dev/null ||
+    status=$?
+  if [[ "$status" == 1 ]] && [[ $(wc -l <"$work/stderr") == 1 ]] &&
+    grep -qF -- "the display '$shown' (DISPLAY) could not be opened" "$work/stderr" &&
+    ! grep -q $'\e' "$work/stderr"; then
+    pass "DISPLAY=$shown names a display that cannot be opened: the message says so"
+  else
+    fail "DISPLAY=$shown with no server there: status $status, standard error:"
+    cat -v "$work/stderr"
+  fi
+done <<<$':98765|:98765\n:98765\e[31m|:98765\\x1B[31m'
 
 summary

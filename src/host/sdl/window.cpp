@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #ifdef ZEPT_HAVE_X11
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 #include <langinfo.h>
@@ -17,6 +18,7 @@
 
 #include "console/timebase.h"
 #include "host/desktop_screenshot.h"
+#include "host/input_file.h"
 #include "host/pacer.h"
 #include "host/scaling.h"
 #include "host/screenshot.h"
@@ -52,6 +54,21 @@ void setTitle(SDL_Window* window, std::string title) {
   std::setlocale(LC_CTYPE, "C");
 }
 
+// Why no window could be opened: the displays the environment names could not be opened, or
+// it names none.
+std::string noDisplayReason() {
+  std::string named;
+  int count = 0;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    named += std::string(count++ == 0 ? "" : " nor ") + quoted(value) + " (" + variable + ")";
+  }
+  if (count == 0) return "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY names none)";
+  if (count == 1) return "cannot open a window: the display " + named + " could not be opened";
+  return "cannot open a window: neither the display " + named + " could be opened";
+}
+
 // The X display went away (the server ended, or the window's connection was killed). Xlib
 // would end the process at once, with the output files half written; instead the window stops
 // touching the display and the run ends through the console's end sequence.
@@ -65,7 +82,66 @@ int quietIoError(Display*) {
 void noteDisplayLost(Display*, void*) {
   g_displayLost = true;
 }
+
+int ignoreError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// The 32-bit items of a window's property of the given type; none where it has no such property.
+std::vector<unsigned long> propertyItems(Display* display, ::Window window, const char* name,
+                                         Atom type) {
+  std::vector<unsigned long> items;
+  const Atom property = XInternAtom(display, name, True);
+  if (property == None) return items;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actualType == type && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
+    }
+    XFree(data);
+  }
+  return items;
+}
 #endif
+
+// Whether the desktop makes a window fullscreen when asked. On X that takes a window manager:
+// one that names a window of its own on the root window (and that window names itself, so it
+// was not left behind by one that ended) and lists fullscreen among the states it supports.
+// Without one (a bare X server, a kiosk) nothing would change the window's size, though SDL
+// takes it for the display's.
+bool desktopGrantsFullscreen() {
+#ifdef ZEPT_HAVE_X11
+  if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") return true;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return true;
+  // A window that is gone answers with an error, which must not end the program.
+  XErrorHandler previous = XSetErrorHandler(ignoreError);
+  const ::Window root = DefaultRootWindow(display);
+  const std::vector<unsigned long> check =
+      propertyItems(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  bool grants = !check.empty() &&
+                propertyItems(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+  if (grants) {
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    const std::vector<unsigned long> supported =
+        propertyItems(display, root, "_NET_SUPPORTED", XA_ATOM);
+    grants = fullscreen != None &&
+             std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return grants;
+#else
+  return true;
+#endif
+}
 
 class Window final : public FrontEnd {
  public:
@@ -93,7 +169,9 @@ class Window final : public FrontEnd {
  private:
   void handleEvent(const SDL_Event& event, console::KeySink& keys);
   void handleKey(const SDL_Event& event, console::KeySink& keys);
-  void toggleFullscreen();
+  bool fullscreen() const;
+  void setFullscreen(bool on);
+  void toggleFullscreen() { setFullscreen(!fullscreen()); }
   void saveScreenshot();
   void updateLayoutInfo();
   void watchDisplay();
@@ -113,6 +191,11 @@ class Window final : public FrontEnd {
   sdl::Gamepads gamepads_;
   bool gamepadsStarted_ = false;
   bool closed_ = false;  // the window was closed
+  // Where the desktop grants no fullscreen, the window covers its display itself: whether it
+  // does now, and where it was before.
+  bool coversDisplay_ = false;
+  bool grantsFullscreen_ = true;
+  SDL_Rect windowed_{};
 
   // The title: what the run is doing, and for a moment after a volume key the volume.
   RunStatus status_;
@@ -139,7 +222,7 @@ bool Window::open(std::string& error) {
     started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
   if (started != 0) {
-    error = std::string("cannot open a window: no display (") + SDL_GetError() + ")";
+    error = noDisplayReason() + " (" + SDL_GetError() + ")";
     return false;
   }
   videoStarted_ = true;
@@ -149,7 +232,7 @@ bool Window::open(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
       (asked == nullptr || driver != asked)) {
-    error = "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY names none)";
+    error = noDisplayReason();
     return false;
   }
 
@@ -162,8 +245,9 @@ bool Window::open(std::string& error) {
               << usable.w << "x" << usable.h << "): the window is " << size.width << "x"
               << size.height << " (--scale " << chosen.scale << ")\n";
   }
+  grantsFullscreen_ = desktopGrantsFullscreen();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options_.fullscreen && grantsFullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(statusTitle(RunStatus{}).c_str(), SDL_WINDOWPOS_CENTERED,
                              SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (!window_) {
@@ -172,8 +256,12 @@ bool Window::open(std::string& error) {
   }
   watchDisplay();
   SDL_SetWindowMinimumSize(window_, 160, 120);
-  if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   if (!presenter_.open(window_, options_.filter, options_.vsync, error)) return false;
+  // Only now: the renderer may have made the window anew, where it was first placed.
+  if (options_.fullscreen) {
+    if (!grantsFullscreen_) setFullscreen(true);
+    SDL_ShowCursor(SDL_DISABLE);
+  }
   updateLayoutInfo();
   updateRefreshRate();
   SDL_StartTextInput();
@@ -381,11 +469,34 @@ void Window::changeVolume(int step, bool toggleMute) {
   showTitle();
 }
 
-void Window::toggleFullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+bool Window::fullscreen() const {
+  if (!grantsFullscreen_) return coversDisplay_;
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::setFullscreen(bool on) {
+  bool done = false;
+  if (grantsFullscreen_) {
+    done = SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  } else if (on) {
+    // The window takes the whole display, and its size event lays the picture out for it.
+    SDL_Rect bounds{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+      SDL_RaiseWindow(window_);
+      coversDisplay_ = done = true;
+    }
+  } else {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    coversDisplay_ = false;
+    done = true;
   }
+  if (done) SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
   presenter_.invalidate();
 }
 
