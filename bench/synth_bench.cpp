@@ -18,9 +18,9 @@ constexpr int TICKS_PER_SECOND = 583;
 // A tune-like plan: notes of 64 ticks with gaps of 9, across the octaves; or one held note.
 int planHz(int tick, int heldHz) {
   if (heldHz != 0) return heldHz;
-  static const int notes[] = {247, 220, 311, 277, 370, 330, 131, 147, 1047, 4186, 7902};
+  static const int NOTES[] = {247, 220, 311, 277, 370, 330, 131, 147, 1047, 4186, 7902};
   int note = tick / 73;
-  return tick % 73 < 64 ? notes[note % 11] : 0;
+  return tick % 73 < 64 ? NOTES[note % 11] : 0;
 }
 
 void pushOneSecond(benchmark::State& state, SpeakerResponse response, int heldHz) {

@@ -13,7 +13,7 @@ namespace zept::test {
 namespace {
 
 // Play starts, the paddle moves both ways, the play-again prompt is answered, and F2 ends.
-constexpr const char* kPlayScript =
+constexpr const char* PLAY_SCRIPT =
     "12.5 tap Space\n"
     "+0.4 press F5\n"
     "+0.3 release F5\n"
@@ -55,7 +55,7 @@ std::string timedemoFigures(const std::string& out) {
 }
 
 TEST(ZeptRecording, AReplayIsTheIdenticalGameAndTimedemoReportsItsFigures) {
-  ZeptRun recorded = runScript(kPlayScript, {"--record", "game.rec", "--wav", "out.wav"});
+  ZeptRun recorded = runScript(PLAY_SCRIPT, {"--record", "game.rec", "--wav", "out.wav"});
   ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
   const std::string recording = recorded.read("game.rec");
   EXPECT_EQ(recording.rfind("zept-recording 2 speed=100 speaker=filtered clock=12:00:00.00 "
@@ -70,7 +70,7 @@ TEST(ZeptRecording, AReplayIsTheIdenticalGameAndTimedemoReportsItsFigures) {
   // The replay takes the same shots with the same script, whose keys it ignores; a second one
   // has no script at all (no deadlines of its own) and writes the same sound.
   RunOptions replay;
-  replay.script = kPlayScript;
+  replay.script = PLAY_SCRIPT;
   replay.arguments = {"--replay", recorded.file("game.rec"), "--wav", "out.wav"};
   ZeptRun replayed = runZept(replay);
   ASSERT_EQ(replayed.exitStatus, 0) << replayed.err;
@@ -93,7 +93,7 @@ TEST(ZeptRecording, AReplayIsTheIdenticalGameAndTimedemoReportsItsFigures) {
 // The window of version 1 recorded Enter with its control character (0D) where version 2 gives
 // 0: such a recording replays to the figures it was made with.
 TEST(ZeptRecording, AnEarlierVersionsRecordingInTheWindowsConventionReplaysToItsFigures) {
-  ZeptRun recorded = runScript(kPlayScript, {"--record", "game.rec"});
+  ZeptRun recorded = runScript(PLAY_SCRIPT, {"--record", "game.rec"});
   ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
   std::string recording = recorded.read("game.rec");
   ASSERT_EQ(recording.rfind("zept-recording 2 ", 0), 0u);
@@ -148,7 +148,7 @@ TEST(ZeptRecording, RedirectedInputAndTheHostsEndAreReplayedFromTheRecording) {
 }
 
 TEST(ZeptRecording, AReplayThatLeavesItsRecordingFails) {
-  ZeptRun recorded = runScript(kPlayScript, {"--record", "game.rec"});
+  ZeptRun recorded = runScript(PLAY_SCRIPT, {"--record", "game.rec"});
   ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
   const std::string recording = recorded.read("game.rec");
   const size_t press = recording.find(" press F5 ");

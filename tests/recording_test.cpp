@@ -11,10 +11,10 @@ namespace {
 
 using Kind = RecordedEvent::Kind;
 
-constexpr const char* kHeader =
+constexpr const char* HEADER =
     "zept-recording 2 speed=100 speaker=filtered clock=12:00:00.00 input=console "
     "output=console\n";
-constexpr const char* kExit =
+constexpr const char* EXIT =
     "@9.000000000 exit frames=630 picture=0123456789abcdef sound=fedcba9876543210\n";
 
 TEST(RecordingFormat, WrittenLinesReadBackToTheSameEvents) {
@@ -101,7 +101,7 @@ TEST(RecordingFormat, CommentsBlankLinesAndTheHeadersFieldOrderAreFree) {
       "@1 press a shift=00 char=61   # a\n"
       "\n"
       "@1.5 release a shift=00 char=00\n" +
-      std::string(kExit);
+      std::string(EXIT);
   RecordingParse parsed = parseRecording(text, "r.rec");
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.recording.header.speedPercent, 50);
@@ -140,7 +140,7 @@ TEST(RecordingFormat, AnEarlierVersionsControlCharactersAreReadAsTheConsoleReadT
       const std::string text = "zept-recording " + std::to_string(version) +
                                " speed=100 speaker=filtered clock=12:00:00.00 input=console "
                                "output=console\n" +
-                               c.line + "\n" + kExit;
+                               c.line + "\n" + EXIT;
       RecordingParse parsed = parseRecording(text, "r.rec");
       ASSERT_EQ(parsed.error, "");
       EXPECT_EQ(parsed.recording.header.formatVersion, version);
@@ -155,8 +155,8 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
     std::string text;
     std::string error;  // "r.rec:LINE: " + the start of the message
   };
-  const std::string h = kHeader;
-  const std::string x = kExit;
+  const std::string h = HEADER;
+  const std::string x = EXIT;
   const Case cases[] = {
       {"", "r.rec:1: not a zept recording"},
       {"1.0 tap Space\n", "r.rec:1: not a zept recording"},

@@ -33,7 +33,7 @@ void report() {
                static_cast<unsigned long long>(g_frames), double(g_scores[0]), double(g_scores[1]));
 }
 
-const bool g_registered = [] { return std::atexit(report) == 0; }();
+const bool REGISTERED = [] { return std::atexit(report) == 0; }();
 
 void tap(uint8_t scanCode) {
   zept::console::Keyboard& keys = zept::console::activeConsole().keyboard;

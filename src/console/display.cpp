@@ -34,16 +34,16 @@ constexpr std::array<Rgb6, 16> STANDARD_COLORS{{
 constexpr std::array<Rgb6, 256> makeGraphicsPalette() {
   std::array<Rgb6, 256> p{};
   for (int i = 0; i < 16; ++i) p[i] = STANDARD_COLORS[i];
-  constexpr uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-  for (int i = 0; i < 16; ++i) p[16 + i] = {greys[i], greys[i], greys[i]};
+  constexpr uint8_t GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) p[16 + i] = {GREYS[i], GREYS[i], GREYS[i]};
   struct Block {
     uint8_t hi, lo, m1, m2, m3;
   };
-  constexpr Block blocks[9] = {{63, 0, 16, 31, 47}, {63, 31, 39, 47, 55}, {63, 45, 49, 54, 58},
+  constexpr Block BLOCKS[9] = {{63, 0, 16, 31, 47}, {63, 31, 39, 47, 55}, {63, 45, 49, 54, 58},
                                {28, 0, 7, 14, 21},  {28, 14, 17, 21, 24}, {28, 20, 22, 24, 26},
                                {16, 0, 4, 8, 12},   {16, 8, 10, 12, 14},  {16, 11, 12, 13, 15}};
   for (int k = 0; k < 9; ++k) {
-    const Block& b = blocks[k];
+    const Block& b = BLOCKS[k];
     // The 24 entries of a block walk round the colour circle: blue, magenta, red, yellow,
     // green, cyan and back towards blue, with the three middle levels between the corners.
     const uint8_t ramp[24][3] = {

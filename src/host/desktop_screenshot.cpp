@@ -14,7 +14,7 @@
 namespace zept::host {
 namespace {
 
-constexpr int kMaxNameTries = 1000;
+constexpr int MAX_NAME_TRIES = 1000;
 
 bool isFolder(const std::string& path) {
   struct stat st {};
@@ -40,9 +40,9 @@ std::string fromUserDirs(const std::string& file, const std::string& home) {
   while (std::getline(in, line)) {
     std::string_view text = line;
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
-    if (!text.starts_with(kKey)) continue;
-    text.remove_prefix(kKey.size());
+    constexpr std::string_view PICTURES_DIR_KEY = "XDG_PICTURES_DIR=";
+    if (!text.starts_with(PICTURES_DIR_KEY)) continue;
+    text.remove_prefix(PICTURES_DIR_KEY.size());
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
       text.remove_suffix(1);
     }
@@ -101,7 +101,7 @@ std::string saveScreenshotPng(const std::string& folder, std::time_t when,
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const std::string stem =
       (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "zept-" + stamp;
-  for (int n = 1; n <= kMaxNameTries; ++n) {
+  for (int n = 1; n <= MAX_NAME_TRIES; ++n) {
     std::string path = stem;
     if (n > 1) path.append("-").append(std::to_string(n));
     path.append(".png");

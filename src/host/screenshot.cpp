@@ -56,11 +56,11 @@ void renderGraphics(const DisplayMemory& memory, std::vector<uint32_t>& rgba) {
   for (size_t i = 0; i < memory.pixels.size(); ++i) rgba[i] = colours[memory.pixels[i]];
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 void appendHex(std::string& out, uint8_t value) {
-  out.push_back(kHexDigits[value >> 4]);
-  out.push_back(kHexDigits[value & 15]);
+  out.push_back(HEX_DIGITS[value >> 4]);
+  out.push_back(HEX_DIGITS[value & 15]);
 }
 
 }  // namespace

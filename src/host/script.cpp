@@ -5,14 +5,15 @@
 #include <optional>
 #include <sstream>
 
+#include "console/timebase.h"
 #include "host/input_file.h"
 #include "host/screenshot.h"
 
 namespace zept::host {
 namespace {
 
-constexpr uint64_t kNsPerSecond = 1'000'000'000;
-constexpr uint64_t kMaxWholeSeconds = 1'000'000'000;  // far beyond any run, far from overflow
+using console::NS_PER_SECOND;
+constexpr uint64_t MAX_WHOLE_SECONDS = 1'000'000'000;  // far beyond any run, far from overflow
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -100,9 +101,9 @@ uint64_t parseLine(std::string_view text, int line, uint64_t previousNs,
                      "as 12.5, or +0.25 after the previous line)"};
   }
   uint64_t atNs = relative ? previousNs + *seconds : *seconds;
-  if (atNs > kMaxWholeSeconds * kNsPerSecond) {
+  if (atNs > MAX_WHOLE_SECONDS * NS_PER_SECOND) {
     throw ParseError{"time " + std::string(timeWord) + " is beyond the longest run (" +
-                     std::to_string(kMaxWholeSeconds) + " seconds)"};
+                     std::to_string(MAX_WHOLE_SECONDS) + " seconds)"};
   }
   if (atNs < previousNs) {
     throw ParseError{"time " + std::string(timeWord) + " is before the previous line's time " +
@@ -169,7 +170,7 @@ namespace {
 // The nanoseconds of the decimal number digits x 10^(scale - 9), rounded to the nearest (a half
 // upwards); nullopt beyond the longest run.
 std::optional<uint64_t> nanoseconds(std::string_view digits, int64_t scale) {
-  constexpr uint64_t LONGEST_NS = kMaxWholeSeconds * kNsPerSecond;
+  constexpr uint64_t LONGEST_NS = MAX_WHOLE_SECONDS * NS_PER_SECOND;
   while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
   scale += 9;
   bool roundUp = false;
@@ -236,8 +237,8 @@ std::optional<uint64_t> parseRoundedSeconds(std::string_view text) {
 }
 
 std::string formatMachineSeconds(uint64_t ns, bool nineDecimals) {
-  std::string text = std::to_string(ns / kNsPerSecond);
-  uint64_t rest = ns % kNsPerSecond;
+  std::string text = std::to_string(ns / NS_PER_SECOND);
+  uint64_t rest = ns % NS_PER_SECOND;
   if (rest == 0 && !nineDecimals) return text;
   std::string digits = std::to_string(rest);
   digits.insert(0, 9 - digits.size(), '0');

@@ -69,8 +69,8 @@ struct StepTable {
 };
 
 const StepTable& stepTable() {
-  static const StepTable table;
-  return table;
+  static const StepTable TABLE;
+  return TABLE;
 }
 
 // One-pole high-pass by the bilinear transform: y = b0 (x - x1) - a1 y1.

@@ -54,7 +54,7 @@ struct NamedKey {
   std::string_view name;
   KeySpec spec;
 };
-const std::array<NamedKey, 48> kNamedKeys{{
+const std::array<NamedKey, 48> NAMED_KEYS{{
     {"Space", {scan::SPACE, false, Kind::PLAIN, ' ', ' '}},
     {"Enter", {scan::ENTER, false, Kind::PLAIN}},
     {"Esc", {scan::ESC, false, Kind::PLAIN}},
@@ -117,7 +117,7 @@ std::optional<KeySpec> findKey(std::string_view base) {
     }
     return std::nullopt;
   }
-  for (const NamedKey& k : kNamedKeys) {
+  for (const NamedKey& k : NAMED_KEYS) {
     if (k.name == base) return k.spec;
   }
   return std::nullopt;
@@ -130,14 +130,14 @@ struct ParsedName {
 
 std::optional<ParsedName> parseName(std::string_view name) {
   ParsedName parsed;
-  constexpr std::array<std::pair<std::string_view, uint8_t>, 3> kPrefixes{{
+  constexpr std::array<std::pair<std::string_view, uint8_t>, 3> PREFIXES{{
       {"Shift+", SHIFT_LEFT},
       {"Ctrl+", CTRL},
       {"Alt+", ALT},
   }};
   for (bool stripped = true; stripped;) {
     stripped = false;
-    for (const auto& [prefix, bit] : kPrefixes) {
+    for (const auto& [prefix, bit] : PREFIXES) {
       if (name.size() > prefix.size() && name.starts_with(prefix)) {
         name.remove_prefix(prefix.size());
         parsed.modifiers |= bit;
@@ -174,7 +174,7 @@ uint16_t keyId(const KeySpec& spec) {
   return placeId({spec.scan, spec.e0});
 }
 
-constexpr std::array<uint8_t, 3> kModifierOrder{SHIFT_LEFT, CTRL, ALT};
+constexpr std::array<uint8_t, 3> MODIFIER_ORDER{SHIFT_LEFT, CTRL, ALT};
 
 }  // namespace
 
@@ -202,7 +202,7 @@ std::vector<KeyEvent> VirtualKeyboard::press(std::string_view name) {
   const KeySpec& spec = parsed.spec;
   std::vector<KeyEvent> events;
   uint8_t added = 0;
-  for (uint8_t bit : kModifierOrder) {
+  for (uint8_t bit : MODIFIER_ORDER) {
     if ((parsed.modifiers & bit) && !(modifiers_ & bit)) {
       modifiers_ |= bit;
       added |= bit;
@@ -275,7 +275,7 @@ std::vector<KeyEvent> VirtualKeyboard::release(std::string_view name) {
     added = it->second.addedModifiers;
     held_.erase(it);
   }
-  for (auto it = kModifierOrder.rbegin(); it != kModifierOrder.rend(); ++it) {
+  for (auto it = MODIFIER_ORDER.rbegin(); it != MODIFIER_ORDER.rend(); ++it) {
     uint8_t bit = *it;
     if (added & bit) {
       modifiers_ &= static_cast<uint8_t>(~bit);
@@ -289,7 +289,7 @@ std::string VirtualKeyboard::nameOfPlace(PcKey place) {
   if (const char normal = place.e0 ? 0 : charKey(place.scanCode).normal) {
     return std::string(1, normal);
   }
-  for (const NamedKey& k : kNamedKeys) {
+  for (const NamedKey& k : NAMED_KEYS) {
     if (k.spec.kind != Kind::PAUSE && k.spec.scan == place.scanCode && k.spec.e0 == place.e0) {
       return std::string(k.name);
     }

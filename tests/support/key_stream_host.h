@@ -81,10 +81,10 @@ inline std::vector<host::TimedKey> decodeKeys(ByteReader& in, uint64_t startNs) 
 // error; otherwise what is wrong with it.
 inline std::string gameOutputProblem(const std::string& out) {
   if (out.empty() || out == "*Break*") return "";
-  static const std::regex report("\r\n([A-Za-z ]+) in module " + std::string(console::MODULE_NAME) +
+  static const std::regex REPORT("\r\n([A-Za-z ]+) in module " + std::string(console::MODULE_NAME) +
                                  " at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
   std::smatch match;
-  if (std::regex_match(out, match, report)) {
+  if (std::regex_match(out, match, REPORT)) {
     using namespace console;
     for (int n : {ERROR_RETURN_WITHOUT_GOSUB, ERROR_ILLEGAL_FUNCTION_CALL, ERROR_OVERFLOW,
                   ERROR_OUT_OF_MEMORY, ERROR_TYPE_MISMATCH, ERROR_INPUT_PAST_END,

@@ -24,7 +24,7 @@
 namespace zept::test {
 namespace {
 
-constexpr const char* kScriptName = "test.script";
+constexpr const char* SCRIPT_NAME = "test.script";
 
 bool writeFile(const std::string& path, const std::string& contents) {
   std::ofstream file(path, std::ios::binary);
@@ -172,9 +172,9 @@ ZeptRun runZept(const RunOptions& options) {
   std::vector<std::string> arguments{ZEPT_BINARY};
   if (options.headless) arguments.push_back("--headless");
   if (options.script) {
-    writeFile(dir.file(kScriptName), *options.script);
+    writeFile(dir.file(SCRIPT_NAME), *options.script);
     arguments.push_back("--script");
-    arguments.push_back(kScriptName);
+    arguments.push_back(SCRIPT_NAME);
   }
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
