@@ -73,7 +73,8 @@ TEST(Configuration, ABadLineIsNamedByItsNumber) {
       {"[keys\nRight = F5\n",
        "zept.conf:1: not a setting: a line is NAME = VALUE, [SECTION] or a comment"},
       {"[keyz]\nRight = F5\n",
-       "zept.conf:2: unknown section '[keyz]' (the sections are [keyboard], [keys] and [gamepad])"},
+       "zept.conf:2: unknown section '[keyz]' (the sections are [keyboard], [keys], [gamepad] and "
+       "[terminal])"},
       {"[keys]\nRight = F55\n", "zept.conf:2: [keys]: 'F55' is not a key name"},
       {"[keyboard]\nrepeat-rate = 0\n",
        "zept.conf:2: repeat-rate: '0' is not a whole number of presses per second from 1 to 100"},

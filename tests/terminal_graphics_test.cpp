@@ -18,11 +18,20 @@ TEST(TerminalGraphics, PictureAreaKeepsFourToThree) {
     CellArea area;
   };
   const Case cases[] = {
-      {120, 45, {}, false, {0, 0, 120, 45}},        // just 4:3 with cells twice as tall as wide
-      {200, 45, {}, false, {40, 0, 120, 45}},       // wide: centred across
-      {80, 60, {}, false, {0, 15, 80, 30}},         // tall: centred down
-      {120, 45, {}, true, {1, 0, 117, 44}},         // the bottom row left free
-      {100, 50, {10, 10}, false, {17, 0, 66, 50}},  // square cells
+      {120, 45, {}, false, {0, 0, 120, 45}},         // just 4:3 with cells twice as tall as wide
+      {200, 45, {}, false, {40, 0, 120, 45}},        // wide: centred across
+      {80, 60, {}, false, {0, 15, 80, 30}},          // tall: centred down
+      {120, 45, {}, true, {1, 0, 117, 44}},          // the bottom row left free
+      {100, 50, {10, 12}, false, {10, 0, 80, 50}},   // the squarest cells taken
+      {100, 50, {10, 30}, false, {0, 12, 100, 25}},  // the tallest
+      // Sizes no font has are not trusted: the cell is taken as twice as high as wide.
+      {120, 44, {17, 18}, false, {1, 0, 117, 44}},  // tmux's 2040x792 pixels for 120x44 cells
+      {80, 25, {4, 4}, false, {7, 0, 66, 25}},      // 320x100 pixels for 80x25
+      {80, 25, {10, 10}, false, {7, 0, 66, 25}},
+      {80, 25, {3, 6}, false, {7, 0, 66, 25}},        // too small
+      {80, 25, {10, 31}, false, {7, 0, 66, 25}},      // too tall
+      {80, 25, {3000, 3000}, false, {7, 0, 66, 25}},  // an answer of 3000x3000
+      {80, 25, {65535, 65535}, false, {7, 0, 66, 25}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
@@ -57,7 +66,7 @@ TEST(TerminalGraphics, SymbolsInTheTerminalsColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.depth));
-    GraphicsDisplay display(c.depth, PixelProtocol::NONE);
+    GraphicsDisplay display(c.depth, PixelProtocol::NONE, SymbolSet::SEXTANT);
     CellGrid grid(120, 45);
     const CellArea area = pictureArea(120, 45, CellPixels{}, false);
     display.drawSymbols(memory, area, grid);
@@ -80,7 +89,7 @@ TEST(TerminalGraphics, OnlyTheCellsWhosePixelsChangedAreWorkedOutAgain) {
   console::DisplayMemory memory = borderedField();
   memory.palette[15] = console::Rgb6{63, 63, 63};
   const CellArea area = pictureArea(120, 45, CellPixels{}, false);
-  GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE);
+  GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE, SymbolSet::SEXTANT);
   CellGrid grid(120, 45);
   display.drawSymbols(memory, area, grid);
   EXPECT_EQ(display.cellsWorkedOut(), 120 * 45);
@@ -102,7 +111,7 @@ TEST(TerminalGraphics, OnlyTheCellsWhosePixelsChangedAreWorkedOutAgain) {
     display.drawSymbols(memory, area, grid);
     EXPECT_GT(display.cellsWorkedOut(), 0);
     EXPECT_LE(display.cellsWorkedOut(), 12);
-    GraphicsDisplay whole(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE);
+    GraphicsDisplay whole(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE, SymbolSet::SEXTANT);
     CellGrid wholeGrid(120, 45);
     whole.drawSymbols(memory, area, wholeGrid);
     EXPECT_TRUE(grid.cells == wholeGrid.cells) << step;
@@ -117,7 +126,7 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
   const console::DisplayMemory memory = borderedField();
   const CellArea area{2, 1, 80, 30};
   {
-    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL);
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL, SymbolSet::SEXTANT);
     std::string out;
     display.drawPixels(memory, area, CellPixels{8, 16}, true, out);
     ASSERT_TRUE(out.starts_with("\x1b[2;3H\x1bP")) << out.substr(0, 20);
@@ -130,7 +139,7 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
   {
     // Afterwards only the cells whose pixels changed are sent again.
     console::DisplayMemory moved = memory;
-    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL);
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL, SymbolSet::SEXTANT);
     std::string whole, part, none;
     display.drawPixels(moved, area, CellPixels{8, 16}, true, whole);
     for (int y = 100; y < 104; ++y) moved.pixels[size_t(y * console::GRAPHICS_WIDTH + 150)] = 14;
@@ -145,11 +154,11 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
     EXPECT_LT(part.size() * 3, whole.size()) << part.size() << " of " << whole.size();
   }
   {
-    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY);
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY, SymbolSet::SEXTANT);
     std::string out;
     display.drawPixels(memory, area, CellPixels{}, true, out);
     ASSERT_TRUE(
-        out.starts_with("\x1b[2;3H\x1b_Ga=T,f=24,o=z,q=2,C=1,i=7001,s=320,v=200,c=80,r=30,"))
+        out.starts_with("\x1b[2;3H\x1b_Ga=T,f=24,o=z,q=2,C=1,z=-1,i=7001,s=320,v=200,c=80,r=30,"))
         << out.substr(0, 80);
     EXPECT_TRUE(out.ends_with("\x1b\\"));
     EXPECT_NE(out.find("m=0;"), std::string::npos);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/display_memory.h"
 #include "host/terminal/terminal_renderer.h"
@@ -32,7 +33,7 @@ console::DisplayMemory field(uint8_t colour) {
 }
 
 TEST(TerminalRenderer, AtMostOneUpdateARetracePeriodAndNothingWhenNothingChanged) {
-  TerminalRenderer renderer(ColourDepth::ANSI_16, PixelProtocol::NONE);
+  TerminalRenderer renderer(ColourDepth::ANSI_16, PixelProtocol::NONE, SymbolSet::SEXTANT);
   renderer.resize(80, 25, CellPixels{});
   std::string out;
   renderer.update(0, out);
@@ -50,27 +51,33 @@ TEST(TerminalRenderer, AtMostOneUpdateARetracePeriodAndNothingWhenNothingChanged
   EXPECT_EQ(out, "\x1b[1HB");
 }
 
-TEST(TerminalRenderer, ATerminalTooSmallSaysWhatItNeeds) {
-  TerminalRenderer renderer(ColourDepth::ANSI_16, PixelProtocol::SIXEL);
-  renderer.resize(60, 20, CellPixels{});
-  renderer.retrace(field(10));
-  std::string out;
-  renderer.update(0, out);
-  EXPECT_NE(out.find(tooSmallMessage(60, 20)), std::string::npos);
-  EXPECT_EQ(out.find("\x1bP"), std::string::npos) << "no pixels in a terminal too small";
-  EXPECT_EQ(tooSmallMessage(60, 20), "zept needs at least 80x25; this terminal is 60x20");
-  // Narrower than the line: as much of it as fits.
-  TerminalRenderer narrow(ColourDepth::ANSI_16, PixelProtocol::NONE);
-  narrow.resize(10, 3, CellPixels{});
-  narrow.retrace(textPage('A'));
-  out.clear();
-  narrow.update(0, out);
-  EXPECT_NE(out.find("zept needs"), std::string::npos);
-  EXPECT_EQ(out.find("zept needs a"), std::string::npos) << "cut at the terminal's width";
+TEST(TerminalRenderer, ATerminalTooSmallSaysWhatItNeedsInItsWidth) {
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {60, 20, {"zept needs at least 80x25; this terminal is 60x20"}},
+      {40, 12, {"zept needs at least 80x25; this terminal", "is 40x12"}},
+      {10, 3, {"zept needs", "at least", "80x25;"}},  // as many lines as there are rows
+      {4, 2, {"zept", "need"}},                       // a word longer than the width is cut
+      {79, 1, {"zept needs at least 80x25; this terminal is 79x1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    EXPECT_EQ(tooSmallMessage(c.columns, c.rows), c.lines);
+    TerminalRenderer renderer(ColourDepth::ANSI_16, PixelProtocol::SIXEL, SymbolSet::SEXTANT);
+    renderer.resize(c.columns, c.rows, CellPixels{});
+    renderer.retrace(field(10));
+    std::string out;
+    renderer.update(0, out);
+    for (const std::string& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(out.find("\x1bP"), std::string::npos) << "no pixels in a terminal too small";
+  }
 }
 
 TEST(TerminalRenderer, PixelsWithinTheirByteRate) {
-  TerminalRenderer renderer(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY);
+  TerminalRenderer renderer(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY, SymbolSet::SEXTANT);
   renderer.resize(120, 45, CellPixels{8, 16});
   renderer.retrace(field(10));
   std::string first;
