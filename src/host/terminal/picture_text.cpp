@@ -154,7 +154,8 @@ std::vector<TextRun> readText(const console::DisplayMemory& memory) {
           run.row = row;
           run.column = column;
         } else if (blankBefore) {
-          run.characters.push_back(TextCharacter{' ', 0, false, 0});
+          // In the colours of the character before, so that the run is written in one go.
+          run.characters.push_back(TextCharacter{' ', run.characters.back().colour, false, 0});
         }
         run.characters.push_back(character);
         if (!character.inverse) ++letters;

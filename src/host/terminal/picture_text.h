@@ -21,7 +21,7 @@ inline constexpr int TEXT_GRID_COLUMNS = console::GRAPHICS_WIDTH / GLYPH_PIXELS;
 inline constexpr int TEXT_GRID_ROWS = console::GRAPHICS_HEIGHT / GLYPH_PIXELS;
 
 // A cell of a run of text: a character of the font in a palette entry, or a blank between
-// words (colour 0).
+// words (in the colour of the character before it).
 struct TextCharacter {
   uint8_t code = ' ';
   uint8_t colour = 0;
