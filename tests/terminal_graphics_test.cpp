@@ -170,5 +170,66 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
   }
 }
 
+TEST(TerminalGraphics, TheSymbolsATerminalCanShow) {
+  struct Choice {
+    SymbolSet setting;
+    const char* term;
+    ColourDepth depth;
+    SymbolSet chosen;
+  };
+  const Choice choices[] = {
+      {SymbolSet::AUTO, "linux", ColourDepth::ANSI_8, SymbolSet::HALF},
+      {SymbolSet::AUTO, "linux-16color", ColourDepth::ANSI_16, SymbolSet::HALF},
+      {SymbolSet::AUTO, "linux", ColourDepth::TRUE_COLOUR, SymbolSet::HALF},  // COLORTERM set
+      {SymbolSet::AUTO, "cons25", ColourDepth::ANSI_8, SymbolSet::HALF},
+      {SymbolSet::AUTO, "vt220", ColourDepth::ANSI_8, SymbolSet::HALF},
+      {SymbolSet::AUTO, "xterm-256color", ColourDepth::PALETTE_256, SymbolSet::SEXTANT},
+      {SymbolSet::AUTO, "xterm", ColourDepth::TRUE_COLOUR, SymbolSet::SEXTANT},
+      {SymbolSet::AUTO, "xterm", ColourDepth::ANSI_8, SymbolSet::QUADRANT},
+      {SymbolSet::AUTO, "rxvt", ColourDepth::ANSI_16, SymbolSet::QUADRANT},
+      {SymbolSet::AUTO, nullptr, ColourDepth::PALETTE_256, SymbolSet::SEXTANT},
+      {SymbolSet::SEXTANT, "linux", ColourDepth::ANSI_8, SymbolSet::SEXTANT},  // the setting wins
+      {SymbolSet::HALF, "xterm-256color", ColourDepth::PALETTE_256, SymbolSet::HALF},
+  };
+  for (const Choice& c : choices) {
+    EXPECT_EQ(chooseSymbolSet(c.setting, c.term, c.depth), c.chosen)
+        << (c.term ? c.term : "no TERM") << " " << int(c.setting) << " " << int(c.depth);
+  }
+
+  // A picture of slopes and rings, which takes every kind of symbol a set has.
+  console::DisplayMemory memory = borderedField();
+  memory.palette[15] = console::Rgb6{63, 63, 63};
+  for (int y = 8; y < 192; ++y) {
+    for (int x = 8; x < 312; ++x) {
+      const int dx = x - 160, dy = y - 100;
+      if ((dx * dx + dy * dy) / 97 % 3 == 0 || (x + 2 * y) % 23 < 3) {
+        memory.pixels[size_t(y * console::GRAPHICS_WIDTH + x)] = 15;
+      }
+    }
+  }
+  auto halfBlock = [](uint32_t c) {
+    return c == ' ' || c == 0x2588 || c == 0x2580 || c == 0x2584 || c == 0x258C || c == 0x2590;
+  };
+  auto quadrant = [](uint32_t c) { return c >= 0x2596 && c <= 0x259F; };
+  auto sextant = [](uint32_t c) { return c >= 0x1FB00 && c <= 0x1FB3B; };
+  for (const SymbolSet symbols : {SymbolSet::HALF, SymbolSet::QUADRANT, SymbolSet::SEXTANT}) {
+    SCOPED_TRACE(int(symbols));
+    GraphicsDisplay display(ColourDepth::ANSI_16, PixelProtocol::NONE, symbols);
+    CellGrid grid(120, 45);
+    display.drawSymbols(memory, pictureArea(120, 45, CellPixels{}, false), grid);
+    int halves = 0, quadrants = 0, sextants = 0;
+    for (const Cell& cell : grid.cells) {
+      halves += halfBlock(cell.codePoint);
+      quadrants += quadrant(cell.codePoint);
+      sextants += sextant(cell.codePoint);
+      EXPECT_TRUE(halfBlock(cell.codePoint) || quadrant(cell.codePoint) || sextant(cell.codePoint))
+          << std::hex << cell.codePoint;
+    }
+    EXPECT_GT(halves, 0);
+    EXPECT_EQ(quadrants > 0, symbols != SymbolSet::HALF);
+    EXPECT_EQ(sextants > 0, symbols == SymbolSet::SEXTANT);
+  }
+}
+
 }  // namespace
 }  // namespace zept::host::terminal
