@@ -185,10 +185,14 @@ TEST(TerminalRenderer, TextOnThePictureIsWrittenOverThePixels) {
     EXPECT_EQ(out.find("Play again?"), std::string::npos);
     EXPECT_NE(out.find("Y/N?"), std::string::npos);
     if (protocol == PixelProtocol::SIXEL) {
-      // The row the prompt stood on is sent again.
+      // The prompt's cells are written over with black first (sixels may leave a character
+      // showing through their black), then their row's pixels are sent again.
       const CellArea area = pixelPictureArea(120, 45, CellPixels{9, 18});
       const int row = area.row + (10 * 8 + 4) * area.rows / console::GRAPHICS_HEIGHT;
-      EXPECT_NE(out.find("\x1b[" + std::to_string(row + 1) + ";"), std::string::npos);
+      const size_t blanked = out.find("\x1b[" + std::to_string(row + 1) + ";");
+      ASSERT_NE(blanked, std::string::npos);
+      EXPECT_LT(blanked, out.find("\x1bP"));
+      EXPECT_NE(out.find("H\x1bP", blanked), std::string::npos);
     } else {
       EXPECT_NE(out.find("z=-1"), std::string::npos);
     }

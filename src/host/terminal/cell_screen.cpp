@@ -189,11 +189,11 @@ void CellScreen::setOrigin(int column, int row) {
   known_ = false;
 }
 
-void CellScreen::coveredByPixels(int column, int row, int columns, int rows) {
+void CellScreen::coveredByPixels(int column, int row, int columns, int rows, const Cell& under) {
   if (!known_) return;
   for (int y = std::max(row, 0); y < std::min(row + rows, shown_.rows); ++y) {
     for (int x = std::max(column, 0); x < std::min(column + columns, shown_.columns); ++x) {
-      shown_.at(x, y) = Cell{};
+      shown_.at(x, y) = under;
     }
   }
   cursorColumn_ = cursorRow_ = -1;

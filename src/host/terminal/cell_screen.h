@@ -91,9 +91,9 @@ class CellScreen {
   void update(const CellGrid& wanted, std::optional<CursorPlace> cursor, std::string& out);
 
   // The cells [column, column + columns) x [row, row + rows) of the grid were drawn over with
-  // pixels, which a cell written there would replace: they count as blank, and the cursor's
-  // place is not known any more.
-  void coveredByPixels(int column, int row, int columns, int rows);
+  // pixels, which a cell written there would replace: they count as `under` (what is seen
+  // where the pixels are transparent), and the cursor's place is not known any more.
+  void coveredByPixels(int column, int row, int columns, int rows, const Cell& under);
 
  private:
   struct Pen {

@@ -170,36 +170,31 @@ void TerminalRenderer::drawCells(std::string& out) {
 void TerminalRenderer::drawPixels(uint64_t nowNs, std::string& out) {
   const size_t before = out.size();
   const CellArea area = pixelPictureArea(columns_, rows_, cell_);
-  // The cells over the pixels: the text on the picture and the status line, on black around
-  // the picture; the cells of the picture itself are left to its pixels.
+  // The cells under the pixels and around them: the console's black (which shows where sixels
+  // leave their black transparent), the text on the picture and the status line.
   CellGrid overlay = blackGrid();
-  for (int row = area.row; row < area.row + area.rows; ++row) {
-    for (int column = area.column; column < area.column + area.columns; ++column) {
-      overlay.at(column, row) = Cell{};
-    }
-  }
+  const Cell black = overlay.cells.front();
   const std::vector<TextRun> runs = readText(picture_);
   console::DisplayMemory picture = picture_;
   eraseText(runs, picture);
   drawText(runs, picture_, area, depth_, overlay);
   drawStatus(overlay);
   const bool whole = shown_ != Shown::PIXELS;
-  if (whole) {
-    // What was on the screen goes; the text too, where it would stand above the pixels.
-    screen_.update(overlay, std::nullopt, out);
-  }
-  // Cells that showed text and show none now: their pixels are drawn again.
+  // Text that goes is written over with black first (a sixel drawn over a character may leave
+  // it showing through), and the pixels of its cells are drawn again.
   std::vector<CellArea> redraw;
   if (!whole && overlay_.columns == columns_ && overlay_.rows == rows_) {
     for (int row = area.row; row < area.row + area.rows; ++row) {
       for (int column = area.column; column < area.column + area.columns; ++column) {
-        if (!(overlay_.at(column, row) == Cell{}) && overlay.at(column, row) == Cell{}) {
+        if (!(overlay_.at(column, row) == black) && overlay.at(column, row) == black) {
           redraw.push_back(CellArea{originColumn_ + column, originRow_ + row, 1, 1});
         }
       }
     }
   }
-  // The pixels' places are the terminal's, the cells' the drawn grid's.
+  screen_.update(overlay, std::nullopt, out);
+  // The pixels' places are the terminal's, the cells' the drawn grid's. Text under pixels just
+  // drawn is written again.
   std::vector<CellArea> drawn;
   graphics_.drawPixels(
       picture,
@@ -207,7 +202,7 @@ void TerminalRenderer::drawPixels(uint64_t nowNs, std::string& out) {
       whole, out, redraw, &drawn);
   for (const CellArea& block : drawn) {
     screen_.coveredByPixels(block.column - originColumn_, block.row - originRow_, block.columns,
-                            block.rows);
+                            block.rows, black);
   }
   screen_.update(overlay, std::nullopt, out);
   overlay_ = std::move(overlay);
