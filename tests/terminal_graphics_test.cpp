@@ -85,6 +85,48 @@ TEST(TerminalGraphics, SymbolsInTheTerminalsColours) {
   }
 }
 
+TEST(TerminalGraphics, EightColoursShowTheBrightOnesInTheForeground) {
+  // A yellow border, a white ball and slopes of bright colours on black: with 8 colours a
+  // bright background would show dark; the symbol of the other parts takes it as its
+  // foreground instead.
+  console::DisplayMemory memory = borderedField();
+  memory.palette[15] = console::Rgb6{63, 63, 63};
+  memory.palette[12] = console::Rgb6{21, 21, 63};
+  for (int y = 8; y < 192; ++y) {
+    for (int x = 8; x < 312; ++x) {
+      if ((x + 3 * y) % 17 < 5) memory.pixels[size_t(y * console::GRAPHICS_WIDTH + x)] = 15;
+      if ((2 * x + y) % 13 < 3) memory.pixels[size_t(y * console::GRAPHICS_WIDTH + x)] = 12;
+    }
+  }
+  for (const SymbolSet symbols : {SymbolSet::HALF, SymbolSet::QUADRANT, SymbolSet::SEXTANT}) {
+    SCOPED_TRACE(int(symbols));
+    GraphicsDisplay eight(ColourDepth::ANSI_8, PixelProtocol::NONE, symbols);
+    GraphicsDisplay sixteen(ColourDepth::ANSI_16, PixelProtocol::NONE, symbols);
+    CellGrid grid(120, 45), grid16(120, 45);
+    const CellArea area = pictureArea(120, 45, CellPixels{}, false);
+    eight.drawSymbols(memory, area, grid);
+    sixteen.drawSymbols(memory, area, grid16);
+    int brightBackgrounds16 = 0;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+      const Cell& cell = grid.cells[i];
+      // A full block shows no background; two bright colours cannot both show.
+      if (cell.codePoint != 0x2588 &&
+          !(cell.foreground.value >= 8 && cell.foreground != cell.background)) {
+        EXPECT_LT(cell.background.value, 8u) << i;
+      }
+      brightBackgrounds16 += grid16.cells[i].background.value >= 8;
+      // The same picture: each part in the colour it has with 16 colours.
+      const Cell& same = grid16.cells[i];
+      if (!(cell == same) && cell.codePoint != 0x2588) {
+        EXPECT_EQ(cell.foreground, same.background) << i;
+        EXPECT_EQ(cell.background, same.foreground) << i;
+      }
+    }
+    EXPECT_GT(brightBackgrounds16, 0) << "the picture has bright backgrounds to move";
+    EXPECT_EQ(grid.at(60, 0).foreground, Colour::index(11));  // the top border, yellow
+  }
+}
+
 TEST(TerminalGraphics, OnlyTheCellsWhosePixelsChangedAreWorkedOutAgain) {
   console::DisplayMemory memory = borderedField();
   memory.palette[15] = console::Rgb6{63, 63, 63};

@@ -51,6 +51,30 @@ void appendCursorMove(std::string& out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+// The symbol that shows the parts a symbol leaves blank (the upper half for the lower one, a
+// cell's three quadrants for the fourth, ...); 0 for one that has none.
+uint32_t complementSymbol(uint32_t symbol) {
+  static constexpr std::pair<uint32_t, uint32_t> kPairs[] = {
+      {' ', FULL_BLOCK}, {0x2580, 0x2584}, {0x258C, 0x2590}, {0x2596, 0x259C},
+      {0x2597, 0x259B},  {0x2598, 0x259F}, {0x259D, 0x2599}, {0x259A, 0x259E},
+  };
+  for (const auto& [one, other] : kPairs) {
+    if (symbol == one) return other;
+    if (symbol == other) return one;
+  }
+  // Sextants: the 6-bit patterns of a cell's parts, from U+1FB00 on, but for the blank, the
+  // full block and the two halves (patterns 21 and 42), which are elsewhere.
+  constexpr uint32_t FIRST_SEXTANT = 0x1FB00, LAST_SEXTANT = 0x1FB3B;
+  constexpr uint32_t LEFT_HALF_PATTERN = 21, RIGHT_HALF_PATTERN = 42, ALL_PARTS = 63;
+  if (symbol < FIRST_SEXTANT || symbol > LAST_SEXTANT) return 0;
+  uint32_t pattern = symbol - FIRST_SEXTANT + 1;
+  if (pattern >= LEFT_HALF_PATTERN) ++pattern;
+  if (pattern >= RIGHT_HALF_PATTERN) ++pattern;
+  const uint32_t complement = ALL_PARTS - pattern;
+  return FIRST_SEXTANT + complement - 1 - (complement > LEFT_HALF_PATTERN ? 1 : 0) -
+         (complement > RIGHT_HALF_PATTERN ? 1 : 0);
+}
+
 // Row y of the picture now against the same row before: false where they are alike, else
 // true with the first and the last column that differ.
 bool changedColumns(const console::DisplayMemory& memory, const uint8_t* before, int y, int& first,
@@ -363,6 +387,20 @@ void GraphicsDisplay::workOut(int column, int row, int columns, int rows) {
       // for it, and a cell worked out alone comes out as one worked out with the rest.
       if (cell.codePoint == ' ') cell.foreground = cell.background;
       if (cell.codePoint == FULL_BLOCK) cell.background = cell.foreground;
+      // Eight colours show the bright ones in the foreground only (as bold): a bright
+      // background goes to the foreground, with the symbol of the other parts (two bright
+      // colours in one cell cannot both show).
+      if (depth_ == ColourDepth::ANSI_8 && cell.background.value >= 8 &&
+          cell.foreground == cell.background) {
+        cell.codePoint = FULL_BLOCK;
+      } else if (depth_ == ColourDepth::ANSI_8 && cell.background.value >= 8 &&
+                 cell.foreground.value < 8) {
+        if (const uint32_t complement = complementSymbol(cell.codePoint); complement != 0) {
+          cell.codePoint = complement;
+          std::swap(cell.foreground, cell.background);
+          if (cell.codePoint == FULL_BLOCK) cell.background = cell.foreground;
+        }
+      }
     }
   }
   cellsWorkedOut_ += columns * rows;
