@@ -196,7 +196,6 @@ void CellScreen::coveredByPixels(int column, int row, int columns, int rows, con
       shown_.at(x, y) = under;
     }
   }
-  cursorColumn_ = cursorRow_ = -1;
 }
 
 void CellScreen::moveTo(int column, int row, std::string& out) {

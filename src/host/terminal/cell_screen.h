@@ -92,8 +92,10 @@ class CellScreen {
 
   // The cells [column, column + columns) x [row, row + rows) of the grid were drawn over with
   // pixels, which a cell written there would replace: they count as `under` (what is seen
-  // where the pixels are transparent), and the cursor's place is not known any more.
+  // where the pixels are transparent).
   void coveredByPixels(int column, int row, int columns, int rows, const Cell& under);
+  // Something else moved the terminal's cursor (pixels were drawn): its place is not known.
+  void cursorMoved() { cursorColumn_ = cursorRow_ = -1; }
 
  private:
   struct Pen {

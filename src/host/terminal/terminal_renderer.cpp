@@ -200,6 +200,7 @@ void TerminalRenderer::drawPixels(uint64_t nowNs, std::string& out) {
       picture,
       CellArea{originColumn_ + area.column, originRow_ + area.row, area.columns, area.rows}, cell_,
       whole, out, redraw, &drawn);
+  screen_.cursorMoved();
   for (const CellArea& block : drawn) {
     screen_.coveredByPixels(block.column - originColumn_, block.row - originRow_, block.columns,
                             block.rows, black);
