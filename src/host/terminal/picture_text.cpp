@@ -69,9 +69,24 @@ uint8_t matchGlyph(const Pattern& pattern, uint8_t mask) {
 
 enum class CellKind { PICTURE, BLANK, CHARACTER };
 
+// True where the text cell at (column, row) is black all over, as most of a picture is.
+bool blackCell(const console::DisplayMemory& memory, int column, int row) {
+  uint64_t lit = 0;
+  for (int y = 0; y < GLYPH_PIXELS; ++y) {
+    uint64_t pixels = 0;
+    std::memcpy(&pixels,
+                memory.pixels.data() + size_t(row * GLYPH_PIXELS + y) * console::GRAPHICS_WIDTH +
+                    size_t(column * GLYPH_PIXELS),
+                sizeof pixels);
+    lit |= pixels;
+  }
+  return lit == 0;
+}
+
 // What the text cell at (column, row) holds.
 CellKind readCell(const console::DisplayMemory& memory, int column, int row,
                   TextCharacter& character) {
+  if (blackCell(memory, column, row)) return CellKind::BLANK;
   // Rows wholly lit may be a line drawn across the glyph: they are left out of the match, so
   // long as enough of the glyph is left to read it by.
   constexpr int MAX_COVERED_ROWS = 2;
