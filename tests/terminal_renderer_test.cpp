@@ -245,6 +245,15 @@ TEST(TerminalRenderer, TheStatusLineWhereThereIsRoom) {
     std::string out;
     renderer.update(0, out);
     EXPECT_EQ(out.find("F2 or q to quit") != std::string::npos, room.shown);
+    // What the run does changes: the line is drawn again, the picture is not.
+    RunStatus paused = recording;
+    paused.paused = true;
+    renderer.setStatus(paused);
+    EXPECT_TRUE(renderer.pending());
+    out.clear();
+    renderer.update(1000 * MS, out);
+    EXPECT_EQ(out.find("paused") != std::string::npos, room.shown);
+    EXPECT_LT(out.size(), 400u);
     // The title page: a status line wherever there are rows beyond its 25.
     TerminalRenderer title(ColourDepth::PALETTE_256, PixelProtocol::NONE, SymbolSet::SEXTANT);
     title.resize(room.columns, room.rows, CellPixels{});
