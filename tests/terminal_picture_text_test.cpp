@@ -6,26 +6,13 @@
 #include <string_view>
 
 #include "console/display_memory.h"
-#include "console/font.h"
 #include "host/terminal/picture_text.h"
+#include "support/glyph_text.h"
 
 namespace zept::host::terminal {
 namespace {
 
-// Text as the console writes it on the graphics display: each character's glyph in colour on
-// black, in the 8x8 cell at (row, column) of the text grid, both 0-based.
-void print(console::DisplayMemory& memory, int row, int column, std::string_view text,
-           uint8_t colour) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = console::font::glyph8x8(static_cast<uint8_t>(text[i]));
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        memory.pixels[size_t((row * 8 + y) * console::GRAPHICS_WIDTH + (column + int(i)) * 8 + x)] =
-            (glyph[y] & (0x80 >> x)) ? colour : 0;
-      }
-    }
-  }
-}
+using test::printGlyphs;
 
 console::DisplayMemory blackPicture() {
   console::DisplayMemory memory;
@@ -46,8 +33,8 @@ std::string textOf(const TextRun& run) {
 // top row of pixels, a paddle and the ball.
 console::DisplayMemory playField() {
   console::DisplayMemory memory = blackPicture();
-  print(memory, 0, 2, "Computer's Score: 0", 15);
-  print(memory, 0, 24, "Your Score: 12", 15);
+  printGlyphs(memory, 0, 2, "Computer's Score: 0", 15);
+  printGlyphs(memory, 0, 24, "Your Score: 12", 15);
   for (int x = 9; x <= 311; ++x) memory.pixels[size_t(x)] = 14;  // the top edge, y = 0
   for (int y = 0; y < 190; ++y) {
     memory.pixels[size_t(y * console::GRAPHICS_WIDTH + 9)] = 14;
@@ -92,7 +79,7 @@ TEST(PictureText, WhatIsReadAndWhatIsLeftToThePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     console::DisplayMemory memory = blackPicture();
-    print(memory, c.row, c.column, c.text, 4);
+    printGlyphs(memory, c.row, c.column, c.text, 4);
     std::string read;
     for (const TextRun& run : readText(memory)) {
       read += (read.empty() ? "" : "|") + textOf(run);
@@ -102,8 +89,8 @@ TEST(PictureText, WhatIsReadAndWhatIsLeftToThePicture) {
   }
   // Text in two colours is read in each one's.
   console::DisplayMemory memory = blackPicture();
-  print(memory, 2, 2, "ab", 4);
-  print(memory, 2, 4, "cd", 15);
+  printGlyphs(memory, 2, 2, "ab", 4);
+  printGlyphs(memory, 2, 4, "cd", 15);
   const std::vector<TextRun> runs = readText(memory);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].characters[1].colour, 4);
@@ -111,10 +98,10 @@ TEST(PictureText, WhatIsReadAndWhatIsLeftToThePicture) {
   // Nothing on the text display, and nothing in a field without text.
   console::DisplayMemory text = blackPicture();
   text.graphics = false;
-  print(text, 0, 0, "Hello", 4);
+  printGlyphs(text, 0, 0, "Hello", 4);
   EXPECT_TRUE(readText(text).empty());
   console::DisplayMemory field = playField();
-  print(field, 0, 0, std::string(40, ' '), 0);
+  printGlyphs(field, 0, 0, std::string(40, ' '), 0);
   EXPECT_TRUE(readText(field).empty());
 }
 
@@ -122,7 +109,7 @@ TEST(PictureText, TheLineInputsCursorIsReadInReverse) {
   for (const bool insertShape : {false, true}) {
     SCOPED_TRACE(insertShape ? "insert" : "overwrite");
     console::DisplayMemory memory = blackPicture();
-    print(memory, 12, 15, "Y/N? ye", 1);
+    printGlyphs(memory, 12, 15, "Y/N? ye", 1);
     memory.palette[1] = console::Rgb6{0, 0, 42};
     // The cursor on the blank after "ye", and on the "e" (moved back with Left).
     for (const int column : {22, 21}) {

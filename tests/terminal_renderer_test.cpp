@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/display_memory.h"
-#include "console/font.h"
 #include "host/terminal/terminal_renderer.h"
+#include "support/glyph_text.h"
 
 namespace zept::host::terminal {
 namespace {
@@ -41,15 +41,7 @@ console::DisplayMemory textPicture(int row, int column, std::string_view text,
   console::DisplayMemory memory;
   memory.graphics = true;
   memory.palette[4] = console::Rgb6{42, 0, 0};
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = console::font::glyph8x8(static_cast<uint8_t>(text[i]));
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        memory.pixels[size_t((row * 8 + y) * console::GRAPHICS_WIDTH + (column + int(i)) * 8 + x)] =
-            (glyph[y] & (0x80 >> x)) ? 4 : 0;
-      }
-    }
-  }
+  test::printGlyphs(memory, row, column, text, 4);
   memory.generation = generation;
   return memory;
 }
