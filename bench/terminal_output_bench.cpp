@@ -1,9 +1,9 @@
 // What the terminal front end writes during play, and what it costs: the game headless with
 // the terminal's renderer in a 120x45 terminal, from the start of play to its end, as symbols
-// (24-bit and 256 colours) and as sixels. Counters: KB_per_s, the bytes written per second of
-// play (the goal: at most 64 KB/s, playable over a slow link), and cpu_percent, the renderer's
-// processor time as a share of the time played (the goal: at most 5 % of a core), and
-// updates_per_s, how often something was written.
+// (sextants in 24-bit and 256 colours, quadrants and half blocks in 16 colours) and as sixels.
+// Counters: KB_per_s, the bytes written per second of play (the goal: at most 64 KB/s, playable
+// over a slow link), and cpu_percent, the renderer's processor time as a share of the time played
+// (the goal: at most 5 % of a core), and updates_per_s, how often something was written.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -42,8 +42,8 @@ uint64_t cpuNs() {
 // clock, so the renderer paces its updates as in a terminal.
 class RenderingFrontEnd final : public FrontEnd {
  public:
-  RenderingFrontEnd(ColourDepth depth, PixelProtocol protocol, CellPixels cell)
-      : renderer_(depth, protocol) {
+  RenderingFrontEnd(ColourDepth depth, PixelProtocol protocol, SymbolSet symbols, CellPixels cell)
+      : renderer_(depth, protocol, symbols) {
     renderer_.resize(COLUMNS, ROWS, cell);
   }
   uint64_t keepPace(uint64_t machineNs) override {
@@ -71,7 +71,7 @@ class RenderingFrontEnd final : public FrontEnd {
 };
 
 void BM_TerminalPlay(benchmark::State& state, ColourDepth depth, PixelProtocol protocol,
-                     CellPixels cell) {
+                     SymbolSet symbols, CellPixels cell) {
   ScriptParse parsed = parseScript(playScript(), "play");
   if (!parsed.error.empty()) {
     state.SkipWithError(parsed.error.c_str());
@@ -82,7 +82,7 @@ void BM_TerminalPlay(benchmark::State& state, ColourDepth depth, PixelProtocol p
     RunPlan plan;
     plan.options.mode = RunMode::HEADLESS;
     plan.script = parsed.script;
-    RenderingFrontEnd frontEnd(depth, protocol, cell);
+    RenderingFrontEnd frontEnd(depth, protocol, symbols, cell);
     runProgram(std::move(plan), frontEnd, game::startUp);
     bytes += frontEnd.playBytes_;
     processorNs += frontEnd.playCpuNs_;
@@ -94,14 +94,20 @@ void BM_TerminalPlay(benchmark::State& state, ColourDepth depth, PixelProtocol p
   state.counters["updates_per_s"] = double(updates) / played;
 }
 
-BENCHMARK_CAPTURE(BM_TerminalPlay, symbols_24bit, ColourDepth::TRUE_COLOUR, PixelProtocol::NONE,
-                  CellPixels{})
+BENCHMARK_CAPTURE(BM_TerminalPlay, sextants_24bit, ColourDepth::TRUE_COLOUR, PixelProtocol::NONE,
+                  SymbolSet::SEXTANT, CellPixels{})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TerminalPlay, symbols_256, ColourDepth::PALETTE_256, PixelProtocol::NONE,
-                  CellPixels{})
+BENCHMARK_CAPTURE(BM_TerminalPlay, sextants_256, ColourDepth::PALETTE_256, PixelProtocol::NONE,
+                  SymbolSet::SEXTANT, CellPixels{})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalPlay, quadrants_16, ColourDepth::ANSI_16, PixelProtocol::NONE,
+                  SymbolSet::QUADRANT, CellPixels{})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalPlay, half_blocks_8, ColourDepth::ANSI_8, PixelProtocol::NONE,
+                  SymbolSet::HALF, CellPixels{})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TerminalPlay, sixel, ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL,
-                  CellPixels{9, 18})
+                  SymbolSet::SEXTANT, CellPixels{9, 18})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,7 +40,10 @@ TEST(Configuration, EverySection) {
       "  KP5 =;\n"
       "[gamepad]\n"
       "  a = Space\n"
-      "  x = none\n");
+      "  x = none\n"
+      "[terminal]\n"
+      "  symbols = half\n"
+      "  cell-size = 9x18\n");
   EXPECT_TRUE(o.fullscreen);
   EXPECT_FALSE(o.mute);
   EXPECT_EQ(o.scale, 3);
@@ -59,6 +62,8 @@ TEST(Configuration, EverySection) {
   EXPECT_EQ(o.gamepad.key(GamepadControl::A), "Space");
   EXPECT_EQ(o.gamepad.key(GamepadControl::X), "");
   EXPECT_EQ(o.gamepad.key(GamepadControl::START), "F1");
+  EXPECT_EQ(o.symbols, SymbolSet::HALF);
+  EXPECT_EQ(o.cellSize, (Size{9, 18}));
 }
 
 TEST(Configuration, ABadLineIsNamedByItsNumber) {
@@ -73,13 +78,23 @@ TEST(Configuration, ABadLineIsNamedByItsNumber) {
       {"[keys\nRight = F5\n",
        "zept.conf:1: not a setting: a line is NAME = VALUE, [SECTION] or a comment"},
       {"[keyz]\nRight = F5\n",
-       "zept.conf:2: unknown section '[keyz]' (the sections are [keyboard], [keys] and [gamepad])"},
+       "zept.conf:2: unknown section '[keyz]' (the sections are [keyboard], [keys], [gamepad] and "
+       "[terminal])"},
       {"[keys]\nRight = F55\n", "zept.conf:2: [keys]: 'F55' is not a key name"},
       {"[keyboard]\nrepeat-rate = 0\n",
        "zept.conf:2: repeat-rate: '0' is not a whole number of presses per second from 1 to 100"},
       {"[keyboard]\nrepeat = 1\n",
        "zept.conf:2: unknown setting 'repeat' in [keyboard] (repeat-delay-ms, repeat-rate)"},
       {"[gamepad]\nz = F1\n", "zept.conf:2: [gamepad]: 'z' is not a control of a gamepad"},
+      {"[terminal]\nsymbols = braille\n",
+       "zept.conf:2: symbols: 'braille' is none of 'auto', 'sextant', 'quadrant' and 'half'"},
+      {"[terminal]\n\ncell-size = 17x18\n",
+       "zept.conf:3: cell-size: '17x18' is not WxH pixels of a cell, 4 to 64 across and 1.2 to 3 "
+       "times as high"},
+      {"[terminal]\ncell-size =\n", "zept.conf:2: cell-size: the value is empty"},
+      {"[terminal]\ncolours = 16\n",
+       "zept.conf:2: unknown setting 'colours' in [terminal] (symbols, cell-size)"},
+      {"symbols = half\n", "zept.conf:1: unknown setting 'symbols'"},
       {"speed = 100\nprinter = " + std::string(300, 'x') + "\n",
        "zept.conf:2: the line is longer than 198 characters"},
       {std::string("speed = 1\0"
@@ -147,7 +162,8 @@ TEST(Configuration, TheCommandLineWinsOverTheFile) {
 TEST(Configuration, PrintedSettingsReadBackTheSame) {
   Options o = parsed(
       "fullscreen = true\nscale = 2\nkeys = arrows\nprinter = p.txt\nmax-seconds = 3\n"
-      "[keyboard]\nrepeat-rate = 30\n[keys]\nRight = F6\nk =;\n[gamepad]\nb = Esc\nx = none\n");
+      "[keyboard]\nrepeat-rate = 30\n[keys]\nRight = F6\nk =;\n[gamepad]\nb = Esc\nx = none\n"
+      "[terminal]\nsymbols = quadrant\ncell-size = 10x20\n");
   std::string error;
   const std::string text = formatConfiguration(o, "", error);
   ASSERT_EQ(error, "");
@@ -161,6 +177,8 @@ TEST(Configuration, PrintedSettingsReadBackTheSame) {
   EXPECT_EQ(back.keyRepeat(), o.keyRepeat());
   EXPECT_EQ(back.bindings, o.bindings);
   EXPECT_EQ(back.gamepad, o.gamepad);
+  EXPECT_EQ(back.symbols, SymbolSet::QUADRANT);
+  EXPECT_EQ(back.cellSize, (Size{10, 20}));
   EXPECT_EQ(formatConfiguration(back, "", error), text);
   // Unset settings stay unset.
   Options defaults;
@@ -170,6 +188,8 @@ TEST(Configuration, PrintedSettingsReadBackTheSame) {
   EXPECT_EQ(defaultsBack.scale, 0);
   EXPECT_FALSE(defaultsBack.keyRepeat().has_value());
   EXPECT_FALSE(defaultsBack.maxSecondsGiven);
+  EXPECT_FALSE(defaultsBack.cellSize.has_value());
+  EXPECT_EQ(defaultsBack.symbols, SymbolSet::AUTO);
   // A value no such file can hold is refused.
   Options odd;
   odd.printerPath = "two\nlines";

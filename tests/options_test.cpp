@@ -87,6 +87,12 @@ TEST(Options, EveryOptionInBothSpellings) {
   EXPECT_FALSE(terminal.options.headless());
   EXPECT_TRUE(terminal.options.mute);
   EXPECT_EQ(terminal.options.maxMachineNs, MAX_RUN_NS) << "a person's game has no limit";
+  EXPECT_EQ(terminal.options.symbols, SymbolSet::AUTO);
+  EXPECT_FALSE(terminal.options.cellSize.has_value()) << "the terminal says";
+  ParsedOptions drawing = parseOptions({"--terminal", "--symbols=quadrant", "--cell-size", "9x18"});
+  ASSERT_EQ(drawing.error, "");
+  EXPECT_EQ(drawing.options.symbols, SymbolSet::QUADRANT);
+  EXPECT_EQ(drawing.options.cellSize, (Size{9, 18}));
   EXPECT_EQ(parseOptions({"--terminal", "--replay", "r"}).error, "");
 }
 
@@ -128,6 +134,12 @@ TEST(Options, RangesAtTheirEnds) {
             SpeakerResponse::SMALL_SPEAKER);
   EXPECT_EQ(parseOptions({"--max-seconds", "0.5"}).options.maxMachineNs, 500'000'000u);
   EXPECT_EQ(parseOptions({"--max-seconds", "0.000000001"}).options.maxMachineNs, 1u);
+  // Cells from 4 to 64 pixels across, 1.2 to 3 times as high as wide.
+  for (const Size cell :
+       {Size{4, 5}, Size{4, 12}, Size{10, 12}, Size{10, 30}, Size{64, 77}, Size{64, 192}}) {
+    const std::string text = std::to_string(cell.width) + "x" + std::to_string(cell.height);
+    EXPECT_EQ(parseOptions({"--terminal", "--cell-size", text}).options.cellSize, cell) << text;
+  }
 }
 
 TEST(Options, MaxSecondsRoundsToTheNanosecondUpToTheLongestRun) {
@@ -248,6 +260,22 @@ TEST(Options, UsageErrorsNameTheProblem) {
       {{"--timedemo", "a", "--replay", "b"}, "--replay and --timedemo cannot be used together"},
       {{"--replay", "a", "--clock", "1:00:00"}, "--clock has no effect on a replay"},
       {{"--headless", "--video-size", "640x480"}, "--video-size does nothing without --video"},
+      {{"--symbols", "half"},
+       "--symbols does nothing in the window: it works only with --terminal"},
+      {{"--headless", "--cell-size", "9x18"}, "--cell-size does nothing with --headless"},
+      {{"--terminal", "--symbols", "braille"},
+       "--symbols: 'braille' is none of 'auto', 'sextant', 'quadrant' and 'half'"},
+      {{"--terminal", "--cell-size", "4x4"},
+       "--cell-size: '4x4' is not WxH pixels of a cell, 4 to 64 across and 1.2 to 3 times as high"},
+      {{"--terminal", "--cell-size", "3x6"}, "--cell-size: '3x6'"},
+      {{"--terminal", "--cell-size", "65x100"}, "--cell-size: '65x100'"},
+      {{"--terminal", "--cell-size", "10x31"}, "--cell-size: '10x31'"},
+      {{"--terminal", "--cell-size", "10x11"}, "--cell-size: '10x11'"},
+      {{"--terminal", "--cell-size", "3000x3000"}, "--cell-size: '3000x3000'"},
+      {{"--terminal", "--cell-size", "10x"}, "--cell-size: '10x'"},
+      {{"--terminal", "--cell-size", "x20"}, "--cell-size: 'x20'"},
+      {{"--terminal", "--cell-size", "10x20x3"}, "--cell-size: '10x20x3'"},
+      {{"--terminal", "--cell-size", "10X20"}, "--cell-size: '10X20'"},
   };
   for (const Case& c : cases) {
     ParsedOptions parsed = parseOptions(c.arguments);

@@ -18,11 +18,20 @@ TEST(TerminalGraphics, PictureAreaKeepsFourToThree) {
     CellArea area;
   };
   const Case cases[] = {
-      {120, 45, {}, false, {0, 0, 120, 45}},        // just 4:3 with cells twice as tall as wide
-      {200, 45, {}, false, {40, 0, 120, 45}},       // wide: centred across
-      {80, 60, {}, false, {0, 15, 80, 30}},         // tall: centred down
-      {120, 45, {}, true, {1, 0, 117, 44}},         // the bottom row left free
-      {100, 50, {10, 10}, false, {17, 0, 66, 50}},  // square cells
+      {120, 45, {}, false, {0, 0, 120, 45}},         // just 4:3 with cells twice as tall as wide
+      {200, 45, {}, false, {40, 0, 120, 45}},        // wide: centred across
+      {80, 60, {}, false, {0, 15, 80, 30}},          // tall: centred down
+      {120, 45, {}, true, {1, 0, 117, 44}},          // the bottom row left free
+      {100, 50, {10, 12}, false, {10, 0, 80, 50}},   // the squarest cells taken
+      {100, 50, {10, 30}, false, {0, 12, 100, 25}},  // the tallest
+      // Sizes no font has are not trusted: the cell is taken as twice as high as wide.
+      {120, 44, {17, 18}, false, {1, 0, 117, 44}},  // tmux's 2040x792 pixels for 120x44 cells
+      {80, 25, {4, 4}, false, {7, 0, 66, 25}},      // 320x100 pixels for 80x25
+      {80, 25, {10, 10}, false, {7, 0, 66, 25}},
+      {80, 25, {3, 6}, false, {7, 0, 66, 25}},        // too small
+      {80, 25, {10, 31}, false, {7, 0, 66, 25}},      // too tall
+      {80, 25, {3000, 3000}, false, {7, 0, 66, 25}},  // an answer of 3000x3000
+      {80, 25, {65535, 65535}, false, {7, 0, 66, 25}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
@@ -57,7 +66,7 @@ TEST(TerminalGraphics, SymbolsInTheTerminalsColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.depth));
-    GraphicsDisplay display(c.depth, PixelProtocol::NONE);
+    GraphicsDisplay display(c.depth, PixelProtocol::NONE, SymbolSet::SEXTANT);
     CellGrid grid(120, 45);
     const CellArea area = pictureArea(120, 45, CellPixels{}, false);
     display.drawSymbols(memory, area, grid);
@@ -76,11 +85,53 @@ TEST(TerminalGraphics, SymbolsInTheTerminalsColours) {
   }
 }
 
+TEST(TerminalGraphics, EightColoursShowTheBrightOnesInTheForeground) {
+  // A yellow border, a white ball and slopes of bright colours on black: with 8 colours a
+  // bright background would show dark; the symbol of the other parts takes it as its
+  // foreground instead.
+  console::DisplayMemory memory = borderedField();
+  memory.palette[15] = console::Rgb6{63, 63, 63};
+  memory.palette[12] = console::Rgb6{21, 21, 63};
+  for (int y = 8; y < 192; ++y) {
+    for (int x = 8; x < 312; ++x) {
+      if ((x + 3 * y) % 17 < 5) memory.pixels[size_t(y * console::GRAPHICS_WIDTH + x)] = 15;
+      if ((2 * x + y) % 13 < 3) memory.pixels[size_t(y * console::GRAPHICS_WIDTH + x)] = 12;
+    }
+  }
+  for (const SymbolSet symbols : {SymbolSet::HALF, SymbolSet::QUADRANT, SymbolSet::SEXTANT}) {
+    SCOPED_TRACE(int(symbols));
+    GraphicsDisplay eight(ColourDepth::ANSI_8, PixelProtocol::NONE, symbols);
+    GraphicsDisplay sixteen(ColourDepth::ANSI_16, PixelProtocol::NONE, symbols);
+    CellGrid grid(120, 45), grid16(120, 45);
+    const CellArea area = pictureArea(120, 45, CellPixels{}, false);
+    eight.drawSymbols(memory, area, grid);
+    sixteen.drawSymbols(memory, area, grid16);
+    int brightBackgrounds16 = 0;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+      const Cell& cell = grid.cells[i];
+      // A full block shows no background; two bright colours cannot both show.
+      if (cell.codePoint != 0x2588 &&
+          !(cell.foreground.value >= 8 && cell.foreground != cell.background)) {
+        EXPECT_LT(cell.background.value, 8u) << i;
+      }
+      brightBackgrounds16 += grid16.cells[i].background.value >= 8;
+      // The same picture: each part in the colour it has with 16 colours.
+      const Cell& same = grid16.cells[i];
+      if (!(cell == same) && cell.codePoint != 0x2588) {
+        EXPECT_EQ(cell.foreground, same.background) << i;
+        EXPECT_EQ(cell.background, same.foreground) << i;
+      }
+    }
+    EXPECT_GT(brightBackgrounds16, 0) << "the picture has bright backgrounds to move";
+    EXPECT_EQ(grid.at(60, 0).foreground, Colour::index(11));  // the top border, yellow
+  }
+}
+
 TEST(TerminalGraphics, OnlyTheCellsWhosePixelsChangedAreWorkedOutAgain) {
   console::DisplayMemory memory = borderedField();
   memory.palette[15] = console::Rgb6{63, 63, 63};
   const CellArea area = pictureArea(120, 45, CellPixels{}, false);
-  GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE);
+  GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE, SymbolSet::SEXTANT);
   CellGrid grid(120, 45);
   display.drawSymbols(memory, area, grid);
   EXPECT_EQ(display.cellsWorkedOut(), 120 * 45);
@@ -102,7 +153,7 @@ TEST(TerminalGraphics, OnlyTheCellsWhosePixelsChangedAreWorkedOutAgain) {
     display.drawSymbols(memory, area, grid);
     EXPECT_GT(display.cellsWorkedOut(), 0);
     EXPECT_LE(display.cellsWorkedOut(), 12);
-    GraphicsDisplay whole(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE);
+    GraphicsDisplay whole(ColourDepth::TRUE_COLOUR, PixelProtocol::NONE, SymbolSet::SEXTANT);
     CellGrid wholeGrid(120, 45);
     whole.drawSymbols(memory, area, wholeGrid);
     EXPECT_TRUE(grid.cells == wholeGrid.cells) << step;
@@ -117,7 +168,7 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
   const console::DisplayMemory memory = borderedField();
   const CellArea area{2, 1, 80, 30};
   {
-    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL);
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL, SymbolSet::SEXTANT);
     std::string out;
     display.drawPixels(memory, area, CellPixels{8, 16}, true, out);
     ASSERT_TRUE(out.starts_with("\x1b[2;3H\x1bP")) << out.substr(0, 20);
@@ -130,7 +181,7 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
   {
     // Afterwards only the cells whose pixels changed are sent again.
     console::DisplayMemory moved = memory;
-    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL);
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::SIXEL, SymbolSet::SEXTANT);
     std::string whole, part, none;
     display.drawPixels(moved, area, CellPixels{8, 16}, true, whole);
     for (int y = 100; y < 104; ++y) moved.pixels[size_t(y * console::GRAPHICS_WIDTH + 150)] = 14;
@@ -145,11 +196,11 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
     EXPECT_LT(part.size() * 3, whole.size()) << part.size() << " of " << whole.size();
   }
   {
-    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY);
+    GraphicsDisplay display(ColourDepth::TRUE_COLOUR, PixelProtocol::KITTY, SymbolSet::SEXTANT);
     std::string out;
     display.drawPixels(memory, area, CellPixels{}, true, out);
     ASSERT_TRUE(
-        out.starts_with("\x1b[2;3H\x1b_Ga=T,f=24,o=z,q=2,C=1,i=7001,s=320,v=200,c=80,r=30,"))
+        out.starts_with("\x1b[2;3H\x1b_Ga=T,f=24,o=z,q=2,C=1,z=-1,i=7001,s=320,v=200,c=80,r=30,"))
         << out.substr(0, 80);
     EXPECT_TRUE(out.ends_with("\x1b\\"));
     EXPECT_NE(out.find("m=0;"), std::string::npos);
@@ -158,6 +209,67 @@ TEST(TerminalGraphics, SixelsAndKittyImages) {
     std::string erased;
     display.erasePixels(erased);
     EXPECT_EQ(erased, "\x1b_Ga=d,d=I,q=2,i=7001\x1b\\");
+  }
+}
+
+TEST(TerminalGraphics, TheSymbolsATerminalCanShow) {
+  struct Choice {
+    SymbolSet setting;
+    const char* term;
+    ColourDepth depth;
+    SymbolSet chosen;
+  };
+  const Choice choices[] = {
+      {SymbolSet::AUTO, "linux", ColourDepth::ANSI_8, SymbolSet::HALF},
+      {SymbolSet::AUTO, "linux-16color", ColourDepth::ANSI_16, SymbolSet::HALF},
+      {SymbolSet::AUTO, "linux", ColourDepth::TRUE_COLOUR, SymbolSet::HALF},  // COLORTERM set
+      {SymbolSet::AUTO, "cons25", ColourDepth::ANSI_8, SymbolSet::HALF},
+      {SymbolSet::AUTO, "vt220", ColourDepth::ANSI_8, SymbolSet::HALF},
+      {SymbolSet::AUTO, "xterm-256color", ColourDepth::PALETTE_256, SymbolSet::SEXTANT},
+      {SymbolSet::AUTO, "xterm", ColourDepth::TRUE_COLOUR, SymbolSet::SEXTANT},
+      {SymbolSet::AUTO, "xterm", ColourDepth::ANSI_8, SymbolSet::QUADRANT},
+      {SymbolSet::AUTO, "rxvt", ColourDepth::ANSI_16, SymbolSet::QUADRANT},
+      {SymbolSet::AUTO, nullptr, ColourDepth::PALETTE_256, SymbolSet::SEXTANT},
+      {SymbolSet::SEXTANT, "linux", ColourDepth::ANSI_8, SymbolSet::SEXTANT},  // the setting wins
+      {SymbolSet::HALF, "xterm-256color", ColourDepth::PALETTE_256, SymbolSet::HALF},
+  };
+  for (const Choice& c : choices) {
+    EXPECT_EQ(chooseSymbolSet(c.setting, c.term, c.depth), c.chosen)
+        << (c.term ? c.term : "no TERM") << " " << int(c.setting) << " " << int(c.depth);
+  }
+
+  // A picture of slopes and rings, which takes every kind of symbol a set has.
+  console::DisplayMemory memory = borderedField();
+  memory.palette[15] = console::Rgb6{63, 63, 63};
+  for (int y = 8; y < 192; ++y) {
+    for (int x = 8; x < 312; ++x) {
+      const int dx = x - 160, dy = y - 100;
+      if ((dx * dx + dy * dy) / 97 % 3 == 0 || (x + 2 * y) % 23 < 3) {
+        memory.pixels[size_t(y * console::GRAPHICS_WIDTH + x)] = 15;
+      }
+    }
+  }
+  auto halfBlock = [](uint32_t c) {
+    return c == ' ' || c == 0x2588 || c == 0x2580 || c == 0x2584 || c == 0x258C || c == 0x2590;
+  };
+  auto quadrant = [](uint32_t c) { return c >= 0x2596 && c <= 0x259F; };
+  auto sextant = [](uint32_t c) { return c >= 0x1FB00 && c <= 0x1FB3B; };
+  for (const SymbolSet symbols : {SymbolSet::HALF, SymbolSet::QUADRANT, SymbolSet::SEXTANT}) {
+    SCOPED_TRACE(int(symbols));
+    GraphicsDisplay display(ColourDepth::ANSI_16, PixelProtocol::NONE, symbols);
+    CellGrid grid(120, 45);
+    display.drawSymbols(memory, pictureArea(120, 45, CellPixels{}, false), grid);
+    int halves = 0, quadrants = 0, sextants = 0;
+    for (const Cell& cell : grid.cells) {
+      halves += halfBlock(cell.codePoint);
+      quadrants += quadrant(cell.codePoint);
+      sextants += sextant(cell.codePoint);
+      EXPECT_TRUE(halfBlock(cell.codePoint) || quadrant(cell.codePoint) || sextant(cell.codePoint))
+          << std::hex << cell.codePoint;
+    }
+    EXPECT_GT(halves, 0);
+    EXPECT_EQ(quadrants > 0, symbols != SymbolSet::HALF);
+    EXPECT_EQ(sextants > 0, symbols == SymbolSet::SEXTANT);
   }
 }
 

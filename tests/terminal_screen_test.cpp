@@ -112,6 +112,37 @@ TEST(TerminalCellScreen, CursorShownHiddenAndRedrawAfterInvalidate) {
   EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2J\x1b[38;5;227;48;5;16ma\x1b[?25l");
 }
 
+TEST(TerminalCellScreen, CellsUnderPixelsAndAnOrigin) {
+  CellScreen screen(ColourDepth::PALETTE_256);
+  const Cell black{' ', Colour::index(16), Colour::index(16)};
+  CellGrid grid(6, 2);
+  for (Cell& cell : grid.cells) cell = black;
+  grid.at(1, 0) = Cell{'a', Colour::index(227), Colour::index(16)};
+  grid.at(2, 0) = Cell{'b', Colour::index(227), Colour::index(16)};
+  std::string out;
+  screen.update(grid, std::nullopt, out);
+  // Pixels drawn over the first row: its text is written again, its black is not; the cursor
+  // was moved by them, so the first cell written is moved to.
+  screen.coveredByPixels(0, 0, 6, 1, black);
+  screen.cursorMoved();
+  out.clear();
+  screen.update(grid, std::nullopt, out);
+  EXPECT_EQ(out, "\x1b[1;2H\x1b[38;5;227mab");
+  // Cells that go are written over with what lies under the pixels; those still covered not.
+  grid.at(2, 0) = black;
+  out.clear();
+  screen.update(grid, std::nullopt, out);
+  EXPECT_EQ(out, "\x1b[1;3H\x1b[38;5;16m ");
+  // The drawn grid in the middle of a larger terminal: its places are moved by the origin,
+  // and the clearing leaves the cursor's place unknown.
+  screen.setOrigin(10, 5);
+  out.clear();
+  screen.update(grid, std::nullopt, out);
+  EXPECT_EQ(out.find("\x1b[0m\x1b[H\x1b[2J"), 0u);
+  EXPECT_NE(out.find("\x1b[6;11H"), std::string::npos) << "the first black cell at (10, 5)";
+  EXPECT_NE(out.find("\x1b[7;11H"), std::string::npos) << "the second row";
+}
+
 TEST(TerminalCellScreen, EightColoursShowBrightForegroundsAsBold) {
   CellScreen screen(ColourDepth::ANSI_8);
   CellGrid grid = blankGrid(3, 1);

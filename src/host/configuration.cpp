@@ -86,6 +86,14 @@ std::string setting(Options& o, std::string_view section, std::string_view name,
     return error;
   }
   if (section == "keyboard") return keyboardSetting(o, name, value);
+  if (section == "terminal") {
+    bool unknown = false;
+    std::string error = applyTerminalSetting(o, name, value, unknown);
+    if (unknown) {
+      return "unknown setting " + quoted(name) + " in [terminal] (symbols, cell-size)";
+    }
+    return error;
+  }
   if (section == "keys") {
     std::string error = o.bindings.bind(name, value);
     return error.empty() ? error : "[keys]: " + error;
@@ -95,7 +103,7 @@ std::string setting(Options& o, std::string_view section, std::string_view name,
     return error.empty() ? error : "[gamepad]: " + error;
   }
   return "unknown section " + quoted("[" + std::string(section) + "]") +
-         " (the sections are [keyboard], [keys] and [gamepad])";
+         " (the sections are [keyboard], [keys], [gamepad] and [terminal])";
 }
 
 int onSetting(void* user, const char* section, const char* name, const char* value) {
@@ -241,6 +249,14 @@ std::string formatConfiguration(const Options& options, const std::string& readF
     const auto control = static_cast<GamepadControl>(i);
     const std::string& key = options.gamepad.key(control);
     line(gamepadControlName(control), key.empty() ? std::string(NO_KEY) : key);
+  }
+  out += "\n[terminal]\n";
+  line("symbols", std::string(symbolSetName(options.symbols)));
+  if (options.cellSize) {
+    line("cell-size",
+         std::to_string(options.cellSize->width) + "x" + std::to_string(options.cellSize->height));
+  } else {
+    out += "# cell-size = WxH   (not set: as the terminal says)\n";
   }
   if (!error.empty()) return "";
   return out;

@@ -161,6 +161,25 @@ constexpr OptionSpec OPTIONS[] = {
      "PC's own; *arrows* makes the arrow keys Left and Right act as F4 and F5. The bindings of "
      "the configuration's [keys] section go over it.",
      "pc|arrows", true},
+    {"symbols", 0, "auto|sextant|quadrant|half", OptionKind::SETTING, IN_TERMINAL,
+     "the symbols a terminal draws graphics with: auto\n"
+     "(default), sextant, quadrant or half (blocks)",
+     "The symbols the terminal draws the graphics display with where it shows no pixels: "
+     "*sextant* (cells of 2\\(mu3 parts, from a block of characters that newer fonts have), "
+     "*quadrant* (2\\(mu2) or *half* (half blocks, which every console font has). *auto*, the "
+     "default: half blocks on the system's console (TERM linux), sextants where the terminal "
+     "shows 256 colours or more, quadrants elsewhere. In the configuration file it is "
+     "*symbols* in the [terminal] section.",
+     "auto|sextant|quadrant|half"},
+    {"cell-size", 0, "WxH", OptionKind::SETTING, IN_TERMINAL,
+     "a terminal cell's size in pixels, for the picture's\n"
+     "shape (default: as the terminal says, if plausible)",
+     "The size of the terminal's character cell in pixels, _W_ across and _H_ down, from 4 to "
+     "64 across and 1.2 to 3 times as high as wide; the picture's 4:3 shape is worked out from "
+     "it. Without it the terminal's own answer is taken where it is such a size, else cells "
+     "twice as high as wide. In the configuration file it is *cell-size* in the [terminal] "
+     "section.",
+     ""},
     {"record", 0, "FILE", OptionKind::OUTPUT_FILE, IN_PERSON_MODES | IN_HEADLESS,
      "write a recording of the run: every key event, clock\n"
      "reading and byte of redirected input, at its\n"
@@ -356,6 +375,16 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     o.mute = on;
   } else if (name == "printer") {
     o.printerPath = v;
+  } else if (name == "symbols") {
+    std::optional<SymbolSet> symbols = parseSymbolSet(v);
+    if (!symbols) return shown + " is none of 'auto', 'sextant', 'quadrant' and 'half'";
+    o.symbols = *symbols;
+  } else if (name == "cell-size") {
+    std::optional<Size> cell = parseCellSize(v);
+    if (!cell) {
+      return shown + " is not WxH pixels of a cell, 4 to 64 across and 1.2 to 3 times as high";
+    }
+    o.cellSize = cell;
   } else if (name == "record") {
     o.recordPath = v;
   } else if (name == "replay") {
@@ -467,6 +496,17 @@ std::string applySetting(Options& o, std::string_view name, const std::string& v
   return {};
 }
 
+std::string applyTerminalSetting(Options& o, std::string_view name, const std::string& value,
+                                 bool& unknown) {
+  unknown = name != "symbols" && name != "cell-size";
+  if (unknown) return {};
+  if (value.empty()) return std::string(name) + ": the value is empty";
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.name == name) return apply(o, spec, value, std::string(name));
+  }
+  return {};
+}
+
 std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec) {
   const std::string_view name = spec.name;
   if (name == "clock") {
@@ -547,6 +587,45 @@ std::optional<int> parseWholeNumber(std::string_view text, int low, int high) {
   std::from_chars(text.data(), text.data() + text.size(), value);
   if (value < low || value > high) return std::nullopt;
   return value;
+}
+
+std::optional<SymbolSet> parseSymbolSet(std::string_view name) {
+  for (SymbolSet symbols :
+       {SymbolSet::AUTO, SymbolSet::SEXTANT, SymbolSet::QUADRANT, SymbolSet::HALF}) {
+    if (name == symbolSetName(symbols)) return symbols;
+  }
+  return std::nullopt;
+}
+
+std::string_view symbolSetName(SymbolSet symbols) {
+  switch (symbols) {
+    case SymbolSet::AUTO:
+      return "auto";
+    case SymbolSet::SEXTANT:
+      return "sextant";
+    case SymbolSet::QUADRANT:
+      return "quadrant";
+    case SymbolSet::HALF:
+      return "half";
+  }
+  return "";
+}
+
+std::optional<Size> parseCellSize(std::string_view text) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const std::optional<int> width = parseWholeNumber(text.substr(0, x), 1, MAX_CELL_SIZE);
+  const std::optional<int> height = parseWholeNumber(text.substr(x + 1), 1, 3 * MAX_CELL_SIZE);
+  if (!width || !height) return std::nullopt;
+  const Size cell{*width, *height};
+  if (!plausibleCellSize(cell)) return std::nullopt;
+  return cell;
+}
+
+bool plausibleCellSize(Size cell) {
+  return cell.width >= MIN_CELL_SIZE && cell.width <= MAX_CELL_SIZE &&
+         cell.height >= MIN_CELL_SIZE && cell.height * 5 >= cell.width * 6 &&
+         cell.height <= cell.width * 3;
 }
 
 std::optional<Size> parseVideoSize(std::string_view text) {

@@ -25,6 +25,21 @@
 
 namespace zept::host {
 
+// The symbols a terminal draws the graphics display with (--symbols): chosen by the terminal,
+// sextants (2x3 parts a cell), quadrants (2x2) or half blocks.
+enum class SymbolSet : uint8_t { AUTO, SEXTANT, QUADRANT, HALF };
+// A symbol set by its name ("auto", "sextant", "quadrant", "half"); nullopt for any other.
+std::optional<SymbolSet> parseSymbolSet(std::string_view name);
+std::string_view symbolSetName(SymbolSet symbols);
+
+// A terminal cell's size in pixels is one a terminal's font has: MIN_CELL_SIZE to
+// MAX_CELL_SIZE across, 1.2 to 3 times as high as wide.
+inline constexpr int MIN_CELL_SIZE = 4;
+inline constexpr int MAX_CELL_SIZE = 64;
+bool plausibleCellSize(Size cell);
+// A cell size as --cell-size takes it: WxH, a plausible one.
+std::optional<Size> parseCellSize(std::string_view text);
+
 // Where a run plays: the mode its options choose.
 enum class RunMode : uint8_t { WINDOW, TERMINAL, HEADLESS, TIMEDEMO };
 
@@ -62,6 +77,8 @@ struct Options {
   bool noConfig = false;                                     // --no-config
   bool printConfig = false;                                  // --print-config
   KeyLayout keys = KeyLayout::PC;                            // --keys pc|arrows
+  SymbolSet symbols = SymbolSet::AUTO;  // --symbols auto|sextant|quadrant|half, [terminal] symbols
+  std::optional<Size> cellSize;         // --cell-size WxH, [terminal] cell-size
   // Settings of the configuration file alone (configuration.h).
   KeyBindings bindings;              // [keys]: over the layout's
   std::optional<int> repeatDelayMs;  // [keyboard] repeat-delay-ms
@@ -136,6 +153,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments, const Opti
 // that setting.
 std::string applySetting(Options& o, std::string_view name, const std::string& value,
                          bool& unknown);
+// A setting of the configuration file's [terminal] section (symbols, cell-size: the options of
+// those names) into o, as applySetting does.
+std::string applyTerminalSetting(Options& o, std::string_view name, const std::string& value,
+                                 bool& unknown);
 // The value of an option's setting in o, as applySetting takes it; nullopt when it is not set
 // (the option's default is no value: --scale, --clock, --max-seconds, --printer).
 std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec);

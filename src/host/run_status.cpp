@@ -20,16 +20,15 @@ std::string formatMinutes(uint64_t seconds) {
   return text;
 }
 
-std::string statusTitle(const RunStatus& status) {
-  constexpr const char* DASH = " \u2014 ";
+std::string statusTitle(const RunStatus& status, const char* dash) {
+  const std::string separator = dash;
   std::string title = "zept";
-  if (status.recording) title += std::string(DASH) + "recording";
+  if (status.recording) title += separator + "recording";
   if (status.replaying) {
-    title += std::string(DASH) + "replay " +
-             formatMinutes(status.replayNs / console::NS_PER_SECOND) + " / " +
-             formatMinutes(status.replayLengthNs / console::NS_PER_SECOND);
+    title += separator + "replay " + formatMinutes(status.replayNs / console::NS_PER_SECOND) +
+             " / " + formatMinutes(status.replayLengthNs / console::NS_PER_SECOND);
   }
-  if (status.paused) title += std::string(DASH) + "paused";
+  if (status.paused) title += separator + "paused";
   return title;
 }
 

@@ -17,8 +17,9 @@ struct RunStatus {
 };
 
 // "zept", with what the run is doing after a dash: "zept — paused", "zept — recording",
-// "zept — replay 1:23 / 4:56", "zept — recording — paused".
-std::string statusTitle(const RunStatus& status);
+// "zept — replay 1:23 / 4:56", "zept — recording — paused". dash: what stands between them
+// (" - " where the em dash may be missing from the font).
+std::string statusTitle(const RunStatus& status, const char* dash = " \u2014 ");
 
 // Whole seconds as m:ss, or h:mm:ss from an hour on.
 std::string formatMinutes(uint64_t seconds);

@@ -4,6 +4,7 @@
 # start COMMAND...: runs the command in a new tmux session, on a new server (the one before is
 #   killed); when it ends, the session shows "EXIT=<status>" and stays open for the checks of
 #   the terminal's state.
+# startSized COLUMNS ROWS COMMAND...: the same in a terminal of that size.
 # screen [-e]: the pane's text now (with -e: with its colours as escape sequences).
 # waitFor TEXT SECONDS [-e]: true once the pane shows TEXT.
 # waitForBelow ROWS TEXT SECONDS: true once the last ROWS rows show TEXT, colours included.
@@ -40,14 +41,17 @@ passes=0
 pass() { echo "ok: $*"; passes=$((passes + 1)); }
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
-start() {
+start() { startSized 120 45 "$@"; }
+startSized() {
+  local columns=$1 rows=$2
+  shift 2
   tmux -L "$socket" kill-server 2>/dev/null || true
   # A socket of its own: a client that came to the old one while its server was still
   # exiting would be lost with it ("server exited unexpectedly").
   servers=$((servers + 1))
   socket="zept-test-$$-$servers"
   printf '%q ' "$@" >"$work/command"
-  tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 45 -s zept \
+  tmux -L "$socket" -f /dev/null new-session -d -x "$columns" -y "$rows" -s zept \
     "cd '$work' && $(cat "$work/command") 2>'$work/stderr'; echo EXIT=\$?; sleep 600"
 }
 screen() { tmux -L "$socket" capture-pane -p "$@" -t zept; }

@@ -1,6 +1,8 @@
 #include "host/terminal/cell_screen.h"
 
 #include <strings.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -180,13 +182,29 @@ void CellScreen::setPen(const Pen& pen, std::string& out) {
   pen_ = pen;
 }
 
+void CellScreen::setOrigin(int column, int row) {
+  if (column == originColumn_ && row == originRow_) return;
+  originColumn_ = column;
+  originRow_ = row;
+  known_ = false;
+}
+
+void CellScreen::coveredByPixels(int column, int row, int columns, int rows, const Cell& under) {
+  if (!known_) return;
+  for (int y = std::max(row, 0); y < std::min(row + rows, shown_.rows); ++y) {
+    for (int x = std::max(column, 0); x < std::min(column + columns, shown_.columns); ++x) {
+      shown_.at(x, y) = under;
+    }
+  }
+}
+
 void CellScreen::moveTo(int column, int row, std::string& out) {
   if (column == cursorColumn_ && row == cursorRow_) return;
   out += "\x1b[";
-  appendNumber(out, static_cast<uint32_t>(row + 1));
-  if (column > 0) {
+  appendNumber(out, static_cast<uint32_t>(originRow_ + row + 1));
+  if (originColumn_ + column > 0) {
     out += ';';
-    appendNumber(out, static_cast<uint32_t>(column + 1));
+    appendNumber(out, static_cast<uint32_t>(originColumn_ + column + 1));
   }
   out += 'H';
   cursorColumn_ = column;
@@ -208,7 +226,8 @@ void CellScreen::update(const CellGrid& wanted, std::optional<CursorPlace> curso
     out += "\x1b[0m\x1b[H\x1b[2J";
     shown_ = CellGrid(wanted.columns, wanted.rows);
     pen_ = Pen{};  // as the reset leaves it
-    cursorColumn_ = cursorRow_ = 0;
+    // The cursor is at the terminal's top left, which is the grid's own only without an origin.
+    cursorColumn_ = cursorRow_ = originColumn_ == 0 && originRow_ == 0 ? 0 : -1;
     known_ = true;
   }
   // A gap of unchanged cells this short is written over again rather than jumped, when its

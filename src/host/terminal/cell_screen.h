@@ -83,8 +83,19 @@ class CellScreen {
   // something else): the next update clears it and draws every cell that is not blank.
   void invalidate() { known_ = false; }
 
+  // The grids are drawn with their top left cell at this cell of the terminal (a terminal
+  // larger than what is drawn shows it in its middle).
+  void setOrigin(int column, int row);
+
   // Appends to out what turns the screen into wanted, and shows or hides the cursor.
   void update(const CellGrid& wanted, std::optional<CursorPlace> cursor, std::string& out);
+
+  // The cells [column, column + columns) x [row, row + rows) of the grid were drawn over with
+  // pixels, which a cell written there would replace: they count as `under` (what is seen
+  // where the pixels are transparent).
+  void coveredByPixels(int column, int row, int columns, int rows, const Cell& under);
+  // Something else moved the terminal's cursor (pixels were drawn): its place is not known.
+  void cursorMoved() { cursorColumn_ = cursorRow_ = -1; }
 
  private:
   struct Pen {
@@ -100,7 +111,8 @@ class CellScreen {
   ColourDepth depth_;
   bool known_ = false;  // what the terminal shows is shown_
   CellGrid shown_;
-  Pen pen_;                                 // the colours the terminal writes in, once known_
+  Pen pen_;  // the colours the terminal writes in, once known_
+  int originColumn_ = 0, originRow_ = 0;
   int cursorColumn_ = -1, cursorRow_ = -1;  // -1: not known
   bool cursorVisible_ = false;              // once known_
 };

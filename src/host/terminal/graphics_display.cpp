@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "host/screenshot.h"
 
@@ -50,6 +51,30 @@ void appendCursorMove(std::string& out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+// The symbol that shows the parts a symbol leaves blank (the upper half for the lower one, a
+// cell's three quadrants for the fourth, ...); 0 for one that has none.
+uint32_t complementSymbol(uint32_t symbol) {
+  static constexpr std::pair<uint32_t, uint32_t> kPairs[] = {
+      {' ', FULL_BLOCK}, {0x2580, 0x2584}, {0x258C, 0x2590}, {0x2596, 0x259C},
+      {0x2597, 0x259B},  {0x2598, 0x259F}, {0x259D, 0x2599}, {0x259A, 0x259E},
+  };
+  for (const auto& [one, other] : kPairs) {
+    if (symbol == one) return other;
+    if (symbol == other) return one;
+  }
+  // Sextants: the 6-bit patterns of a cell's parts, from U+1FB00 on, but for the blank, the
+  // full block and the two halves (patterns 21 and 42), which are elsewhere.
+  constexpr uint32_t FIRST_SEXTANT = 0x1FB00, LAST_SEXTANT = 0x1FB3B;
+  constexpr uint32_t LEFT_HALF_PATTERN = 21, RIGHT_HALF_PATTERN = 42, ALL_PARTS = 63;
+  if (symbol < FIRST_SEXTANT || symbol > LAST_SEXTANT) return 0;
+  uint32_t pattern = symbol - FIRST_SEXTANT + 1;
+  if (pattern >= LEFT_HALF_PATTERN) ++pattern;
+  if (pattern >= RIGHT_HALF_PATTERN) ++pattern;
+  const uint32_t complement = ALL_PARTS - pattern;
+  return FIRST_SEXTANT + complement - 1 - (complement > LEFT_HALF_PATTERN ? 1 : 0) -
+         (complement > RIGHT_HALF_PATTERN ? 1 : 0);
+}
+
 // Row y of the picture now against the same row before: false where they are alike, else
 // true with the first and the last column that differ.
 bool changedColumns(const console::DisplayMemory& memory, const uint8_t* before, int y, int& first,
@@ -77,10 +102,41 @@ PaletteRgba paletteRgba(const console::DisplayMemory& memory) {
 
 }  // namespace
 
+SymbolSet chooseSymbolSet(SymbolSet setting, const char* term, ColourDepth depth) {
+  if (setting != SymbolSet::AUTO) return setting;
+  const std::string_view name = term == nullptr ? "" : term;
+  if (name == "linux" || name.starts_with("linux-") || name.starts_with("cons") ||
+      name.starts_with("vt")) {
+    return SymbolSet::HALF;
+  }
+  if (depth == ColourDepth::TRUE_COLOUR || depth == ColourDepth::PALETTE_256) {
+    return SymbolSet::SEXTANT;
+  }
+  return SymbolSet::QUADRANT;
+}
+
+bool plausibleCell(CellPixels cell) {
+  return plausibleCellSize(Size{cell.width, cell.height});
+}
+
+CellPixels plausibleOrNone(CellPixels cell) {
+  return plausibleCell(cell) ? cell : CellPixels{};
+}
+
+CellArea pixelPictureArea(int columns, int rows, CellPixels cell) {
+  if (!plausibleCell(cell)) cell = ASSUMED_CELL;
+  const int fitColumns = std::min(columns, MAX_PIXEL_PICTURE_WIDTH / cell.width);
+  const int fitRows = std::min(rows - 1, MAX_PIXEL_PICTURE_HEIGHT / cell.height);
+  CellArea area = pictureArea(fitColumns, fitRows + 1, cell, true);
+  area.column += (columns - fitColumns) / 2;
+  area.row += (rows - 1 - fitRows) / 2;
+  return area;
+}
+
 CellArea pictureArea(int columns, int rows, CellPixels cell, bool keepLastRow) {
   const int usableRows = keepLastRow ? std::max(rows - 1, 1) : rows;
-  const int cellWidth = cell.width > 0 && cell.height > 0 ? cell.width : 1;
-  const int cellHeight = cell.width > 0 && cell.height > 0 ? cell.height : 2;
+  const int cellWidth = plausibleCell(cell) ? cell.width : 1;
+  const int cellHeight = plausibleCell(cell) ? cell.height : 2;
   // Widest first: columns * cellWidth / (height * cellHeight) = 4 / 3.
   CellArea area;
   area.columns = columns;
@@ -98,16 +154,16 @@ CellArea pictureArea(int columns, int rows, CellPixels cell, bool keepLastRow) {
   return area;
 }
 
-GraphicsDisplay::GraphicsDisplay(ColourDepth depth, PixelProtocol protocol)
+GraphicsDisplay::GraphicsDisplay(ColourDepth depth, PixelProtocol protocol, SymbolSet symbols)
     : depth_(depth), protocol_(protocol) {
   // A frame's few changed cells, or rows of pixels, are too little work to hand to other
   // threads: handing it over would cost more than it saves.
   chafa_set_n_threads(1);
   symbolMap_ = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(
-      symbolMap_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                               CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
-                                               CHAFA_SYMBOL_TAG_SEXTANT));
+  int tags = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF;
+  if (symbols != SymbolSet::HALF) tags |= CHAFA_SYMBOL_TAG_QUAD;
+  if (symbols == SymbolSet::SEXTANT || symbols == SymbolSet::AUTO) tags |= CHAFA_SYMBOL_TAG_SEXTANT;
+  chafa_symbol_map_add_by_tags(symbolMap_, static_cast<ChafaSymbolTags>(tags));
   if (protocol_ == PixelProtocol::SIXEL) {
     // The sequences that start and end sixel data, whatever the environment says of the
     // terminal: the terminal answered that it has sixels.
@@ -177,13 +233,31 @@ void GraphicsDisplay::drawSixelBlock(const console::DisplayMemory& memory, CellA
 }
 
 void GraphicsDisplay::drawSixels(const console::DisplayMemory& memory, CellArea area,
-                                 CellPixels cell, bool whole, std::string& out) {
+                                 CellPixels cell, bool whole, const std::vector<CellArea>& redraw,
+                                 std::vector<CellArea>* drawn, std::string& out) {
   whole = whole || !haveSixels_ || !(area == sixelArea_) || memory.palette != sixelPalette_;
+  auto draw = [&](CellArea block) {
+    drawSixelBlock(memory, area, cell, block, out);
+    if (drawn) {
+      drawn->push_back(
+          CellArea{area.column + block.column, area.row + block.row, block.columns, block.rows});
+    }
+  };
   if (whole) {
-    drawSixelBlock(memory, area, cell, CellArea{0, 0, area.columns, area.rows}, out);
+    draw(CellArea{0, 0, area.columns, area.rows});
   } else {
     // Each row of cells: the span of its cells whose pixels changed since the last picture.
     std::vector<int> first(size_t(area.rows), area.columns), last(size_t(area.rows), -1);
+    for (const CellArea& cells : redraw) {
+      for (int row = std::max(cells.row - area.row, 0);
+           row < std::min(cells.row + cells.rows - area.row, area.rows); ++row) {
+        const int left = std::max(cells.column - area.column, 0);
+        const int right = std::min(cells.column + cells.columns - area.column, area.columns) - 1;
+        if (right < left) continue;
+        first[size_t(row)] = std::min(first[size_t(row)], left);
+        last[size_t(row)] = std::max(last[size_t(row)], right);
+      }
+    }
     for (int y = 0; y < console::GRAPHICS_HEIGHT; ++y) {
       int left = 0, right = 0;
       if (!changedColumns(memory, sixelPixels_.data(), y, left, right)) continue;
@@ -201,9 +275,7 @@ void GraphicsDisplay::drawSixels(const console::DisplayMemory& memory, CellArea 
     }
     for (int row = 0; row < area.rows; ++row) {
       if (last[size_t(row)] < 0) continue;
-      drawSixelBlock(
-          memory, area, cell,
-          CellArea{first[size_t(row)], row, last[size_t(row)] - first[size_t(row)] + 1, 1}, out);
+      draw(CellArea{first[size_t(row)], row, last[size_t(row)] - first[size_t(row)] + 1, 1});
     }
   }
   sixelPixels_ = memory.pixels;
@@ -315,6 +387,20 @@ void GraphicsDisplay::workOut(int column, int row, int columns, int rows) {
       // for it, and a cell worked out alone comes out as one worked out with the rest.
       if (cell.codePoint == ' ') cell.foreground = cell.background;
       if (cell.codePoint == FULL_BLOCK) cell.background = cell.foreground;
+      // Eight colours show the bright ones in the foreground only (as bold): a bright
+      // background goes to the foreground, with the symbol of the other parts (two bright
+      // colours in one cell cannot both show).
+      if (depth_ == ColourDepth::ANSI_8 && cell.background.value >= 8 &&
+          cell.foreground == cell.background) {
+        cell.codePoint = FULL_BLOCK;
+      } else if (depth_ == ColourDepth::ANSI_8 && cell.background.value >= 8 &&
+                 cell.foreground.value < 8) {
+        if (const uint32_t complement = complementSymbol(cell.codePoint); complement != 0) {
+          cell.codePoint = complement;
+          std::swap(cell.foreground, cell.background);
+          if (cell.codePoint == FULL_BLOCK) cell.background = cell.foreground;
+        }
+      }
     }
   }
   cellsWorkedOut_ += columns * rows;
@@ -384,17 +470,20 @@ void GraphicsDisplay::drawSymbols(const console::DisplayMemory& memory, CellArea
 }
 
 void GraphicsDisplay::drawPixels(const console::DisplayMemory& memory, CellArea area,
-                                 CellPixels cell, bool whole, std::string& out) {
-  if (cell.width <= 0 || cell.height <= 0) cell = ASSUMED_CELL;
+                                 CellPixels cell, bool whole, std::string& out,
+                                 const std::vector<CellArea>& redraw,
+                                 std::vector<CellArea>* drawn) {
+  if (!plausibleCell(cell)) cell = ASSUMED_CELL;
   if (protocol_ == PixelProtocol::KITTY) {
     drawKitty(memory, area, out);
     return;
   }
-  drawSixels(memory, area, cell, whole, out);
+  drawSixels(memory, area, cell, whole, redraw, drawn, out);
 }
 
 // The kitty protocol scales an image to the cells it is put on: the picture goes at its own
-// size, as compressed RGB, and replaces the one before (the same image id).
+// size, as compressed RGB, and replaces the one before (the same image id). It lies below the
+// text (z=-1), so that characters written over it show.
 void GraphicsDisplay::drawKitty(const console::DisplayMemory& memory, CellArea area,
                                 std::string& out) {
   const PaletteRgba palette = paletteRgba(memory);
@@ -417,7 +506,7 @@ void GraphicsDisplay::drawKitty(const console::DisplayMemory& memory, CellArea a
     const bool last = start + KITTY_CHUNK >= data.size();
     out += "\x1b_G";
     if (start == 0) {
-      out += std::string("a=T,f=24,o=z,q=2,C=1,i=") + KITTY_IMAGE_ID +
+      out += std::string("a=T,f=24,o=z,q=2,C=1,z=-1,i=") + KITTY_IMAGE_ID +
              ",s=" + std::to_string(console::GRAPHICS_WIDTH) +
              ",v=" + std::to_string(console::GRAPHICS_HEIGHT) +
              ",c=" + std::to_string(area.columns) + ",r=" + std::to_string(area.rows) + ",";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/display_memory.h"
+#include "host/options.h"
 #include "host/terminal/cell_screen.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
@@ -28,6 +29,12 @@ namespace zept::host::terminal {
 
 enum class PixelProtocol { NONE, SIXEL, KITTY };
 
+// The symbols the picture is drawn with in cells, for a terminal (setting AUTO: by its name
+// and colours): half blocks on the consoles
+// of the system (TERM linux, cons..., vt...), sextants where it shows 24-bit colour or at
+// least 256 colours (newer terminals), quadrants on the rest.
+SymbolSet chooseSymbolSet(SymbolSet setting, const char* term, ColourDepth depth);
+
 // A block of cells: where the picture goes.
 struct CellArea {
   int column = 0, row = 0, columns = 0, rows = 0;
@@ -37,17 +44,34 @@ struct CellArea {
 // The terminal's cell size in pixels; 0 when the terminal does not say.
 struct CellPixels {
   int width = 0, height = 0;
+  friend bool operator==(const CellPixels&, const CellPixels&) = default;
 };
 
+// A cell size is taken as it is said only where it is one that a terminal's font has
+// (plausibleCellSize).
+bool plausibleCell(CellPixels cell);
+// The cell size said where it is plausible, else none (0x0: cells taken as twice as high as
+// wide).
+CellPixels plausibleOrNone(CellPixels cell);
+
+// Pixels are sent for a picture of at most this many pixels across and down (a larger
+// terminal shows it smaller, centred).
+inline constexpr int MAX_PIXEL_PICTURE_WIDTH = 3840, MAX_PIXEL_PICTURE_HEIGHT = 2880;
+
 // The largest 4:3 area of a terminal of columns x rows cells, centred. A cell is taken as
-// cell.height / cell.width times as tall as wide, twice when the terminal does not say. With
+// cell.height / cell.width times as tall as wide, twice when the terminal does not say or says
+// what is not plausible. With
 // keepLastRow the area leaves the bottom row free (a picture drawn there would scroll the
 // screen).
 CellArea pictureArea(int columns, int rows, CellPixels cell, bool keepLastRow);
+// The area pixels are drawn in: pictureArea with the bottom row free, and no more pixels
+// across and down than the largest picture sent.
+CellArea pixelPictureArea(int columns, int rows, CellPixels cell);
 
 class GraphicsDisplay {
  public:
-  GraphicsDisplay(ColourDepth depth, PixelProtocol protocol);
+  // symbols: SEXTANT, QUADRANT or HALF.
+  GraphicsDisplay(ColourDepth depth, PixelProtocol protocol, SymbolSet symbols);
   ~GraphicsDisplay();
   GraphicsDisplay(const GraphicsDisplay&) = delete;
   GraphicsDisplay& operator=(const GraphicsDisplay&) = delete;
@@ -58,10 +82,12 @@ class GraphicsDisplay {
   int cellsWorkedOut() const { return cellsWorkedOut_; }
 
   // Pixels: appends what draws the picture over the area (cells of the given size). Sixels
-  // are sent for the cells whose pixels changed since the last picture (a block of them in
-  // each row of cells), unless whole (the screen holds no earlier picture).
+  // are sent for the cells whose pixels changed since the last picture and for the cells of
+  // redraw (a block of them in each row of cells), unless whole (the screen holds no earlier
+  // picture); drawn (when given) gets the blocks of cells sent.
   void drawPixels(const console::DisplayMemory& memory, CellArea area, CellPixels cell, bool whole,
-                  std::string& out);
+                  std::string& out, const std::vector<CellArea>& redraw = {},
+                  std::vector<CellArea>* drawn = nullptr);
 
   // Appends what takes pixels drawn by drawPixels off the screen again (the kitty protocol
   // keeps images above the text until they are deleted).
@@ -69,6 +95,7 @@ class GraphicsDisplay {
 
  private:
   void drawSixels(const console::DisplayMemory& memory, CellArea area, CellPixels cell, bool whole,
+                  const std::vector<CellArea>& redraw, std::vector<CellArea>* drawn,
                   std::string& out);
   // The cells of block (within the area) as one sixel image.
   void drawSixelBlock(const console::DisplayMemory& memory, CellArea area, CellPixels cell,

@@ -32,7 +32,10 @@ constexpr int SIXEL_ATTRIBUTE = 4;
 class Terminal final : public FrontEnd {
  public:
   explicit Terminal(const Options& options)
-      : audio_(options.mute, options.volumePercent), steady_(options.picture) {}
+      : audio_(options.mute, options.volumePercent),
+        steady_(options.picture),
+        symbols_(options.symbols),
+        cellSize_(options.cellSize) {}
   ~Terminal() override;
 
   bool open(std::string& error);
@@ -46,6 +49,7 @@ class Terminal final : public FrontEnd {
   bool playsSound() const override { return audio_.audible(); }
   void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
   bool idle() override;
+  void statusChanged(const RunStatus& status) override { renderer_->setStatus(status); }
 
  private:
   // Asks the terminal what it has: the kitty keyboard and graphics protocols, sixels, the
@@ -69,6 +73,8 @@ class Terminal final : public FrontEnd {
   std::vector<TerminalInput> inputs_;
   std::vector<console::KeyEvent> events_;
   uint64_t lastInputNs_ = 0;
+  SymbolSet symbols_;
+  std::optional<Size> cellSize_;  // the setting over the terminal's word
   CellPixels answeredCell_;
   std::string out_;
 };
@@ -86,8 +92,9 @@ bool Terminal::open(std::string& error) {
   if (kittyKeyboard) session_.enableKittyKeyboard();
   if (protocol == PixelProtocol::KITTY) session_.usesKittyGraphics();
   const int colours = description_.known ? description_.colours : 256;
+  const ColourDepth depth = chooseColourDepth(std::getenv("COLORTERM"), colours);
   renderer_ = std::make_unique<TerminalRenderer>(
-      chooseColourDepth(std::getenv("COLORTERM"), colours), protocol);
+      depth, protocol, chooseSymbolSet(symbols_, std::getenv("TERM"), depth));
   takeSize();
   return true;
 }
@@ -139,10 +146,15 @@ void Terminal::askTheTerminal(bool& kittyKeyboard, PixelProtocol& protocol, Cell
 
 void Terminal::takeSize() {
   const TerminalSize size = session_.size();
-  CellPixels cell = answeredCell_;
+  // The setting, else what the terminal says where it is plausible: its window's size in
+  // pixels, else its answer of the cell's.
+  CellPixels cell = plausibleOrNone(answeredCell_);
   if (size.columns > 0 && size.rows > 0 && size.pixelWidth > 0 && size.pixelHeight > 0) {
-    cell = CellPixels{size.pixelWidth / size.columns, size.pixelHeight / size.rows};
+    const CellPixels fromWindow =
+        plausibleOrNone(CellPixels{size.pixelWidth / size.columns, size.pixelHeight / size.rows});
+    if (fromWindow.width > 0) cell = fromWindow;
   }
+  if (cellSize_) cell = CellPixels{cellSize_->width, cellSize_->height};
   renderer_->resize(size.columns, size.rows, cell);
 }
 
