@@ -83,7 +83,10 @@ bool Terminal::open(std::string& error) {
   bool kittyKeyboard = false;
   PixelProtocol protocol = PixelProtocol::NONE;
   askTheTerminal(kittyKeyboard, protocol, answeredCell_);
-  if (kittyKeyboard) session_.enableKittyKeyboard();
+  if (kittyKeyboard) {
+    session_.enableKittyKeyboard();
+    keyboard_.useKittyReleases();
+  }
   if (protocol == PixelProtocol::KITTY) session_.usesKittyGraphics();
   const int colours = description_.known ? description_.colours : 256;
   renderer_ = std::make_unique<TerminalRenderer>(

@@ -2,7 +2,9 @@
 // keyboard that scripts drive (host/virtual_keyboard.h). A terminal reports presses only: each
 // press is followed by its release HOLD_NS later, or at once when a different key comes
 // first; the same key again before then is the terminal's auto-repeat, passed on as a further
-// press. Keys in the kitty protocol's form come with their real repeats and releases. The
+// press. Once the terminal has confirmed the kitty keyboard protocol, keys in its form come
+// with their real repeats and releases; before that (many terminals send some keys, such as
+// Shift+Enter, in that form unasked) they are presses like the others. The
 // characters are the ones a PC keyboard gives, as in the window: Enter 13, Ctrl+C 3, ...
 #pragma once
 
@@ -21,6 +23,9 @@ class TerminalKeyboard {
  public:
   static constexpr uint64_t HOLD_NS = 50'000'000;
 
+  // The terminal confirmed the kitty keyboard protocol, which was then switched on: keys in
+  // its form are held until their own releases.
+  void useKittyReleases() { kittyReleases_ = true; }
   // A key the terminal sent at nowNs (any monotonic clock). Names the US keyboard does not
   // have are passed over.
   void key(const TerminalKey& key, uint64_t nowNs, std::vector<console::KeyEvent>& out);
@@ -37,6 +42,7 @@ class TerminalKeyboard {
   VirtualKeyboard keyboard_;
   std::string held_;  // the key a plain press holds down, until releaseAtNs_
   uint64_t releaseAtNs_ = 0;
+  bool kittyReleases_ = false;
   std::map<std::string, std::string> kittyHeld_;  // by the key without its modifiers: its press
 };
 
