@@ -24,17 +24,22 @@ struct ChildRun {
   termios after{};  // the terminal's modes once the child has ended
 };
 
-// Runs body in a child on a new pseudo-terminal, with the session open. The signals a
-// sanitizer takes over have their default action again in the child, so that the session's
-// handler hands them on to the default, as in a plain build.
-// readAfterMs: the parent (the terminal's other side) reads nothing for that long at first.
+// Runs body in a child on a new pseudo-terminal, with the session open (before runs first,
+// before the session opens). The signals a sanitizer takes over have their default action
+// again in the child, so that the session's handler hands them on to the default, as in a
+// plain build.
+// readAfterMs: the parent (the terminal's other side) reads nothing for that long at first;
+// with READ_AT_END, nothing until the child has ended (a child still there after 20 s is
+// killed, and its status says so).
+constexpr int READ_AT_END = -1;
 template <typename Body>
-ChildRun runOnTerminal(Body body, int readAfterMs = 0) {
+ChildRun runOnTerminal(Body body, int readAfterMs = 0, void (*before)() = nullptr) {
   ChildRun run;
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   if (child == 0) {
     for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(number, SIG_DFL);
+    if (before) before();
     TerminalDescription description;  // xterm's strings
     TerminalSession session;
     std::string error;
@@ -44,7 +49,17 @@ ChildRun runOnTerminal(Body body, int readAfterMs = 0) {
     _exit(0);
   }
   EXPECT_GT(child, 0);
-  if (readAfterMs > 0) usleep(static_cast<useconds_t>(readAfterMs) * 1000);
+  bool ended = false;
+  if (readAfterMs == READ_AT_END) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(ended = waitpid(child, &run.status, WNOHANG) == child) &&
+           std::chrono::steady_clock::now() < giveUp) {
+      usleep(10'000);
+    }
+    if (!ended) kill(child, SIGKILL);
+  } else if (readAfterMs > 0) {
+    usleep(static_cast<useconds_t>(readAfterMs) * 1000);
+  }
   char buffer[4096];
   for (;;) {
     const ssize_t count = read(master, buffer, sizeof buffer);
@@ -52,21 +67,30 @@ ChildRun runOnTerminal(Body body, int readAfterMs = 0) {
     if (count <= 0) break;  // EIO once the child's side is closed
     run.output.append(buffer, size_t(count));
   }
-  waitpid(child, &run.status, 0);
+  if (!ended) waitpid(child, &run.status, 0);
   tcgetattr(master, &run.after);
   close(master);
   return run;
 }
+
+constexpr const char* RESTORE_END = "\x1b[0m\x1b[?1l\x1b>\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 TEST(TerminalSession, RestoredAtCloseAndOnEveryDeadlySignal) {
   struct Case {
     const char* what;
     int signal;  // 0: a normal close
   };
-  const Case cases[] = {{"close", 0},         {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
-                        {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},   {"SIGILL", SIGILL},
-                        {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},
-                        {"SIGHUP", SIGHUP}};
+  const Case cases[] = {
+      {"close", 0},           {"SIGSEGV", SIGSEGV},     {"SIGABRT", SIGABRT},
+      {"SIGBUS", SIGBUS},     {"SIGFPE", SIGFPE},       {"SIGILL", SIGILL},
+      {"SIGTRAP", SIGTRAP},   {"SIGSYS", SIGSYS},       {"SIGQUIT", SIGQUIT},
+      {"SIGTERM", SIGTERM},   {"SIGINT", SIGINT},       {"SIGHUP", SIGHUP},
+      {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+      {"SIGPIPE", SIGPIPE},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+      {"SIGXCPU", SIGXCPU},   {"SIGXFSZ", SIGXFSZ},     {"SIGPOLL", SIGPOLL},
+      {"SIGPWR", SIGPWR},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMAX", SIGRTMAX},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int number = c.signal;
@@ -82,8 +106,7 @@ TEST(TerminalSession, RestoredAtCloseAndOnEveryDeadlySignal) {
     });
     ASSERT_TRUE(run.output.starts_with("\x1b[?1049h\x1b[?25l\x1b[?1h\x1b=\x1b[?7l")) << run.output;
     EXPECT_NE(run.output.find("drawn"), std::string::npos);
-    EXPECT_TRUE(run.output.ends_with("\x1b[0m\x1b[?1l\x1b>\x1b[?25h\x1b[?7h\x1b[?1049l"))
-        << run.output;
+    EXPECT_TRUE(run.output.ends_with(RESTORE_END)) << run.output;
     if (number == 0) {
       EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
     } else {
@@ -116,7 +139,64 @@ TEST(TerminalSession, ASlowTerminalHoldsUpThePicturesNotTheGame) {
   const size_t at = run.output.find("drawn");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(run.output.substr(at + 5, picture.size()), picture);
-  EXPECT_TRUE(run.output.ends_with("\x1b[0m\x1b[?1l\x1b>\x1b[?25h\x1b[?7h\x1b[?1049l"));
+  EXPECT_TRUE(run.output.ends_with(RESTORE_END));
+}
+
+// A signal that was ignored ends nothing: it stays ignored (SIGPIPE, which the program ignores
+// to take a write's error instead).
+TEST(TerminalSession, AnIgnoredSignalStaysIgnored) {
+  ChildRun run = runOnTerminal(
+      [](TerminalSession& session) {
+        raise(SIGPIPE);
+        session.close();
+      },
+      0, [] { std::signal(SIGPIPE, SIG_IGN); });
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  EXPECT_TRUE(run.output.ends_with(RESTORE_END));
+}
+
+// A terminal that takes nothing any more (its program stopped reading) holds up the end for
+// about a second, not for ever: the close and a deadly signal give up what it does not take,
+// and the modes are restored all the same.
+TEST(TerminalSession, ATerminalThatReadsNothingHoldsUpTheEndBoundedly) {
+  for (const bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "SIGTERM" : "close");
+    ChildRun run = runOnTerminal(
+        [signalled](TerminalSession& session) {
+          session.send(std::string(1 << 20, 'x'));
+          if (signalled) raise(SIGTERM);
+          session.close();
+        },
+        READ_AT_END);
+    if (signalled) {
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    }
+    EXPECT_TRUE(run.after.c_lflag & ICANON);
+    EXPECT_TRUE(run.after.c_lflag & ECHO);
+  }
+}
+
+// What is written to standard error (the same terminal) during the session would go with the
+// alternate screen: it is held, and shown after the restore, at a close and at a deadly
+// signal.
+TEST(TerminalSession, ReportsWrittenMeanwhileAreShownAfterTheRestore) {
+  for (const int number : {0, SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE(number);
+    ChildRun run = runOnTerminal([number](TerminalSession& session) {
+      const char report[] = "zept: output lost: the disk is full\n";
+      if (::write(STDERR_FILENO, report, sizeof report - 1) < 0) _exit(92);
+      struct rlimit none {};
+      setrlimit(RLIMIT_CORE, &none);
+      if (number != 0) raise(number);
+      session.close();
+    });
+    const size_t restored = run.output.rfind("\x1b[?1049l");
+    ASSERT_NE(restored, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(restored + 8), "zept: output lost: the disk is full\r\n")
+        << run.output;
+  }
 }
 
 TEST(TerminalSession, KittyKeyboardSwitchedOffAgain) {
@@ -126,9 +206,7 @@ TEST(TerminalSession, KittyKeyboardSwitchedOffAgain) {
     abort();
   });
   EXPECT_NE(run.output.find("drawn\x1b[>15u"), std::string::npos);
-  EXPECT_TRUE(
-      run.output.ends_with("\x1b[<u\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[?1l\x1b>\x1b[?25h"
-                           "\x1b[?7h\x1b[?1049l"))
+  EXPECT_TRUE(run.output.ends_with(std::string("\x1b[<u\x1b_Ga=d,d=A,q=2\x1b\\") + RESTORE_END))
       << run.output;
 }
 

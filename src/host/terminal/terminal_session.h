@@ -45,8 +45,9 @@ class TerminalSession {
   // Pictures drawn with the kitty graphics protocol are taken off the screen at the restore.
   void usesKittyGraphics();
 
-  // Writes all of text, after what send() left waiting, waiting for the terminal as long as it
-  // takes; false once the terminal has gone away (nothing more is written).
+  // Writes all of text, after what send() left waiting, waiting for the terminal while it
+  // takes bytes; what a terminal that takes nothing for about a second has not taken is given
+  // up. False once the terminal has gone away (nothing more is written).
   bool write(std::string_view text);
   // Hands text to the terminal without waiting: what it does not take now waits, in order, for
   // later calls. A picture's update goes this way, so that a slow terminal (a slow link, a
@@ -71,7 +72,6 @@ class TerminalSession {
 
  private:
   void publishRestore();
-  void waitWritable();
 
   // Writes as much of text as the terminal takes now; returns how much.
   size_t writeNow(std::string_view text);
