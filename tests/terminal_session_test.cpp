@@ -1,7 +1,9 @@
 // The terminal is left as it was found: at a normal close and when the process dies of a
 // signal. Each case runs in a child process whose controlling terminal is a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "host/terminal/terminal_session.h"
 
@@ -24,13 +27,26 @@ struct ChildRun {
   termios after{};  // the terminal's modes once the child has ended
 };
 
+// Waits up to 20 s for the child to end; a child still there then is killed, and false.
+bool waitForEnd(pid_t child, int& status) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) != child) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    usleep(10'000);
+  }
+  return true;
+}
+
 // Runs body in a child on a new pseudo-terminal, with the session open (before runs first,
 // before the session opens). The signals a sanitizer takes over have their default action
 // again in the child, so that the session's handler hands them on to the default, as in a
 // plain build.
 // readAfterMs: the parent (the terminal's other side) reads nothing for that long at first;
-// with READ_AT_END, nothing until the child has ended (a child still there after 20 s is
-// killed, and its status says so).
+// with READ_AT_END, nothing until the child has ended (waitForEnd).
 constexpr int READ_AT_END = -1;
 template <typename Body>
 ChildRun runOnTerminal(Body body, int readAfterMs = 0, void (*before)() = nullptr) {
@@ -49,14 +65,9 @@ ChildRun runOnTerminal(Body body, int readAfterMs = 0, void (*before)() = nullpt
     _exit(0);
   }
   EXPECT_GT(child, 0);
-  bool ended = false;
-  if (readAfterMs == READ_AT_END) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(ended = waitpid(child, &run.status, WNOHANG) == child) &&
-           std::chrono::steady_clock::now() < giveUp) {
-      usleep(10'000);
-    }
-    if (!ended) kill(child, SIGKILL);
+  const bool atEnd = readAfterMs == READ_AT_END;
+  if (atEnd) {
+    waitForEnd(child, run.status);
   } else if (readAfterMs > 0) {
     usleep(static_cast<useconds_t>(readAfterMs) * 1000);
   }
@@ -67,7 +78,7 @@ ChildRun runOnTerminal(Body body, int readAfterMs = 0, void (*before)() = nullpt
     if (count <= 0) break;  // EIO once the child's side is closed
     run.output.append(buffer, size_t(count));
   }
-  if (!ended) waitpid(child, &run.status, 0);
+  if (!atEnd) waitpid(child, &run.status, 0);
   tcgetattr(master, &run.after);
   close(master);
   return run;
@@ -176,6 +187,63 @@ TEST(TerminalSession, ATerminalThatReadsNothingHoldsUpTheEndBoundedly) {
     EXPECT_TRUE(run.after.c_lflag & ICANON);
     EXPECT_TRUE(run.after.c_lflag & ECHO);
   }
+}
+
+// The program itself, in a large terminal that stops reading once play begins (the first
+// picture of the graphics display is then far more than the terminal holds): SIGTERM ends it,
+// its terminal's modes restored, however much of its picture is left unsent.
+TEST(TerminalSession, TheProgramEndsAtSigtermThoughItsTerminalReadsNothing) {
+  winsize size{};
+  size.ws_col = 300;
+  size.ws_row = 100;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(ZEPT_BINARY, "zept", "--terminal", "--mute", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // Reads until the terminal has been sent something that done says is there.
+  std::string output;
+  const auto readUntil = [&](auto done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      pollfd descriptor{master, POLLIN, 0};
+      if (poll(&descriptor, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t count = read(master, buffer, sizeof buffer);
+      if (count <= 0) return false;
+      output.append(buffer, size_t(count));
+    }
+    return true;
+  };
+  const auto type = [master](std::string_view keys) {
+    return write(master, keys.data(), keys.size()) == ssize_t(keys.size());
+  };
+  // F1 on the title page: the play-again prompt, drawn on the graphics display; y and Enter:
+  // play.
+  const bool titleShown = readUntil([&] { return output.find("ZEPT") != std::string::npos; });
+  const size_t titleBytes = output.size();
+  const bool playing = titleShown && type("\x1bOP") &&
+                       readUntil([&] { return output.size() > titleBytes; }) && type("y\r");
+  EXPECT_TRUE(playing);
+  // From here on nothing is read: the terminal fills up.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int unread = 0; playing && unread < 4000 && std::chrono::steady_clock::now() < giveUp;) {
+    usleep(10'000);
+    ioctl(master, FIONREAD, &unread);
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  EXPECT_TRUE(waitForEnd(child, status)) << "still running 20 s after SIGTERM";
+  termios after{};
+  tcgetattr(master, &after);
+  close(master);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
 // What is written to standard error (the same terminal) during the session would go with the
