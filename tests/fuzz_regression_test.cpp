@@ -30,6 +30,9 @@ const Target TARGETS[] = {
     {"path", zept::fuzz::runPath},
     {"read_line", zept::fuzz::runReadLine},
     {"game", zept::fuzz::runGame},
+    {"key_decoder", zept::fuzz::runKeyDecoder},
+    {"configuration", zept::fuzz::runConfiguration},
+    {"recording", zept::fuzz::runRecording},
 };
 
 std::vector<fs::path> inputsOf(const std::string& target) {
