@@ -14,7 +14,8 @@
 // releases in any order.
 //
 // The targets that take outside input rather than play: the terminal's bytes through its key
-// decoder and keyboard (every key pressed is released once the input stops), a configuration
+// decoder and keyboard (split anywhere, the same keys; every key pressed is released once the
+// input stops), a configuration
 // file (an error naming its line, or settings that read back the same), and a recording (an
 // error naming its line, or a recording that reads back the same, and a replay of it that
 // ends with a status of 0 or 1).
@@ -225,20 +226,37 @@ inline std::string runGame(const uint8_t* data, size_t size) {
 // the keyboard that gives the releases a terminal does not send. Input: a flags byte (bit 0:
 // the kitty keyboard protocol was confirmed), then reads, each a byte (bits 0-6: its length;
 // bit 7: the terminal was quiet long enough before it for a waiting Escape to be a key) and
-// its bytes. Once the input stops, no key may stay down: without the kitty protocol every
-// press is released in time, with it every key is let go when the terminal is given away.
+// its bytes. The keys and answers must be the same as from the bytes between two quiet times
+// in one read; and once the input stops, no key may stay down: without the kitty protocol
+// every press is released in time, with it every key is let go when the terminal is given
+// away.
 inline std::string runKeyDecoder(const uint8_t* data, size_t size) {
   using namespace host::terminal;
   constexpr uint64_t MS = 1'000'000;
   ByteReader in(data, size);
   const bool kitty = (in.byte() & 1) != 0;
-  KeyDecoder decoder;
+  KeyDecoder decoder, unsplit;
   TerminalKeyboard keyboard;
   if (kitty) keyboard.useKittyReleases();
-  std::vector<TerminalInput> inputs;
+  std::vector<TerminalInput> inputs, unsplitInputs;
   std::vector<console::KeyEvent> events;
+  std::string decoded, unsplitDecoded, sinceQuiet;
+  const auto describe = [](std::vector<TerminalInput>& from, std::string& to) {
+    for (const TerminalInput& input : from) {
+      to += input.isKey ? input.key.name + "/" + std::to_string(int(input.key.action)) + " "
+                        : "reply " + std::to_string(int(input.reply.kind)) + " ";
+    }
+  };
+  const auto quiet = [&] {
+    unsplit.feed(sinceQuiet, unsplitInputs);
+    sinceQuiet.clear();
+    if (unsplit.pending()) unsplit.flush(unsplitInputs);
+    describe(unsplitInputs, unsplitDecoded);
+    unsplitInputs.clear();
+  };
   uint64_t nowNs = 0;
-  auto deliver = [&] {
+  const auto deliver = [&] {
+    describe(inputs, decoded);
     for (const TerminalInput& input : inputs) {
       if (input.isKey) keyboard.key(input.key, nowNs, events);
     }
@@ -250,17 +268,24 @@ inline std::string runKeyDecoder(const uint8_t* data, size_t size) {
     if (read & 0x80) {
       nowNs += 40 * MS;
       if (decoder.pending()) decoder.flush(inputs);
+      quiet();
     } else {
       nowNs += MS;
     }
     deliver();
-    decoder.feed(in.text(read & 0x7F), inputs);
+    const std::string bytes = in.text(read & 0x7F);
+    decoder.feed(bytes, inputs);
+    sinceQuiet += bytes;
     deliver();
   }
   nowNs += 40 * MS;
   decoder.flush(inputs);
+  quiet();
   if (decoder.pending()) return "the decoder waits for more after its flush";
   deliver();
+  if (decoded != unsplitDecoded) {
+    return "split reads decode to " + decoded + "\nunsplit to " + unsplitDecoded;
+  }
   nowNs = std::max(nowNs, keyboard.nextReleaseNs() == UINT64_MAX ? 0 : keyboard.nextReleaseNs());
   keyboard.releaseDue(nowNs, events);
   if (kitty) keyboard.releaseAll(events);

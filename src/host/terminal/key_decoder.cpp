@@ -7,8 +7,8 @@ namespace {
 
 constexpr char ESC = 0x1b;
 constexpr char BEL = 0x07;
-// A sequence longer than this without its end is kept no longer: the rest of it, up to its
-// end, is passed over as it comes.
+// A sequence longer than this is no key and no answer. Without its end it is kept no longer:
+// the rest of it, up to its end, is passed over as it comes.
 constexpr size_t MAX_SEQUENCE = 64;
 constexpr size_t MAX_APC = 512;
 // An X10 mouse report: ESC [ M and three bytes (button, column, row), each of any value.
@@ -395,6 +395,8 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
     }
   }
   consumed = i + 1;
+  // Longer than any key or answer: passed over, as it would have been cut by a read.
+  if (consumed > MAX_SEQUENCE) return Result::DONE;
   const char final = buffer_[i];
 
   if (marker == '?') {
