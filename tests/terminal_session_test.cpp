@@ -154,16 +154,25 @@ TEST(TerminalSession, ASlowTerminalHoldsUpThePicturesNotTheGame) {
 }
 
 // A signal that was ignored ends nothing: it stays ignored (SIGPIPE, which the program ignores
-// to take a write's error instead).
-TEST(TerminalSession, AnIgnoredSignalStaysIgnored) {
+// to take a write's error instead); one that has a handler of its own keeps it.
+volatile std::sig_atomic_t g_handledElsewhere = 0;
+
+TEST(TerminalSession, ASignalIgnoredOrHandledElsewhereIsLeftSo) {
   ChildRun run = runOnTerminal(
       [](TerminalSession& session) {
         raise(SIGPIPE);
+        raise(SIGUSR1);
+        session.write("still on");  // not restored in between
         session.close();
+        _exit(g_handledElsewhere == 1 ? 0 : 93);
       },
-      0, [] { std::signal(SIGPIPE, SIG_IGN); });
+      0,
+      [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGUSR1, [](int) { g_handledElsewhere = 1; });
+      });
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-  EXPECT_TRUE(run.output.ends_with(RESTORE_END));
+  EXPECT_TRUE(run.output.ends_with(std::string("drawnstill on\x18") + RESTORE_END)) << run.output;
 }
 
 // A terminal that takes nothing any more (its program stopped reading) holds up the end for

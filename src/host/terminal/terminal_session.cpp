@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <span>
 
 namespace zept::host::terminal {
 namespace {
@@ -28,21 +30,22 @@ Published g_restore[2], g_setup[2];
 volatile std::sig_atomic_t g_current = 0;
 volatile std::sig_atomic_t g_resized = 0, g_redraw = 0;
 
-// The signals whose default action ends the process: a crash, SIGQUIT, the stop signals, and
-// every other one that nobody handles (SIGUSR1, SIGALRM, ...). The host core takes SIGINT,
-// SIGTERM and SIGHUP over while a run is on, to end it through the console's end sequence; a
-// second one of them, or one outside a run, comes here.
-constexpr int ENDING_SIGNALS[] = {
-    SIGSEGV,   SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
-    SIGQUIT,   SIGINT,    SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,
-    SIGPIPE,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,
+// The signals whose default action ends the process. A crash, SIGQUIT and the stop signals
+// are taken whatever was there before, and the handler before (a sanitizer's, say) is called
+// after the restore: the host core takes SIGINT, SIGTERM and SIGHUP over while a run is on, to
+// end it through the console's end sequence, and a second one of them, or one outside a run,
+// comes here.
+constexpr int ALWAYS_TAKEN[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                SIGQUIT, SIGINT,  SIGTERM, SIGHUP};
+// The others, and the real-time signals, are taken only where nobody handles or ignores them
+// (SIGPIPE, which the program ignores to take a write's error instead, is left so).
+constexpr int TAKEN_AT_DEFAULT[] = {
+    SIGTRAP,   SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
 };
-// Those taken over whatever they were: the host core takes them over during a run even where
-// they were ignored, and hands a second one on to the handler it found (this one).
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previous[NSIG];
 bool g_handled[NSIG];
 struct sigaction g_previousStop, g_previousContinue, g_previousResize;
@@ -51,18 +54,8 @@ struct sigaction g_previousStop, g_previousContinue, g_previousResize;
 // lost with the alternate screen (-1: none are held), and standard error itself meanwhile.
 volatile std::sig_atomic_t g_held = -1, g_standardError = -1;
 
-bool endsTheProcess(int number) {
-  for (int ending : ENDING_SIGNALS) {
-    if (ending == number) return true;
-  }
-  return number >= SIGRTMIN && number <= SIGRTMAX;
-}
-
-bool isStopSignal(int number) {
-  for (int stop : STOP_SIGNALS) {
-    if (stop == number) return true;
-  }
-  return false;
+bool isOneOf(int number, std::span<const int> signals) {
+  return std::find(signals.begin(), signals.end(), number) != signals.end();
 }
 
 // The patience of a write to the terminal: it gives up when the terminal takes nothing for
@@ -236,13 +229,15 @@ bool TerminalSession::open(const TerminalDescription& description, std::string& 
   publishRestore();
   g_fd = fd;
   for (int number = 1; number < NSIG; ++number) {
+    const bool always = isOneOf(number, ALWAYS_TAKEN);
     g_handled[number] = false;
-    if (!endsTheProcess(number)) continue;
+    if (!always && !isOneOf(number, TAKEN_AT_DEFAULT) && (number < SIGRTMIN || number > SIGRTMAX)) {
+      continue;
+    }
     install(number, &onFatal, SA_NODEFER, &g_previous[number]);
     g_handled[number] = true;
-    // One that is ignored ends nothing (SIGPIPE: the program takes a write's error instead).
-    if (g_previous[number].sa_handler == SIG_IGN && !isStopSignal(number)) {
-      sigaction(number, &g_previous[number], nullptr);
+    if (!always && g_previous[number].sa_handler != SIG_DFL) {
+      sigaction(number, &g_previous[number], nullptr);  // someone else's
       g_handled[number] = false;
     }
   }
