@@ -146,6 +146,8 @@ TEST(TerminalKeyDecoder, SequencesThatAreNoKeysArePassedOverWholeWhereverSplit) 
   const Case cases[] = {
       {"a CSI sequence longer than any key's", longCsi + "x", {"x"}},
       {"one that ends as a key's does", longCsi.substr(0, longCsi.size() - 1) + "~x", {"x"}},
+      {"a long one with a marker inside", longCsi.substr(0, 70) + "=?;" + "\x80x", {"x"}},
+      {"a short one with a marker inside", "\x1b[1;5=Ax", {"x"}},
       {"one of thousands of bytes", "\x1b[" + std::string(5000, '1') + "~x", {"x"}},
       {"an X10 mouse report", "\x1b[M !!x\x1b[M\xff\x80\x1b", {"x"}},
       {"SGR mouse reports", "\x1b[<0;10;5M\x1b[<0;10;5mx", {"x"}},

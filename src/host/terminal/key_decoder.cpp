@@ -367,6 +367,7 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
   if (i < buffer_.size() && buffer_[i] >= '<' && buffer_[i] <= '?') marker = buffer_[i++];
   Params params(1);
   params.back().push_back(-1);
+  bool markerInside = false;  // < = > ? after the start: a sequence, but none of a key
   for (;; ++i) {
     if (i >= buffer_.size()) {
       if (buffer_.size() > MAX_SEQUENCE) {
@@ -387,6 +388,8 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
       params.back().push_back(-1);
     } else if (c >= 0x20 && c <= 0x2F) {
       // an intermediate byte: none of the keys has one
+    } else if (c >= 0x3C && c <= 0x3F) {
+      markerInside = true;
     } else if (c >= 0x40 && c <= 0x7E) {
       break;
     } else {
@@ -396,7 +399,7 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
   }
   consumed = i + 1;
   // Longer than any key or answer: passed over, as it would have been cut by a read.
-  if (consumed > MAX_SEQUENCE) return Result::DONE;
+  if (consumed > MAX_SEQUENCE || markerInside) return Result::DONE;
   const char final = buffer_[i];
 
   if (marker == '?') {
