@@ -43,7 +43,6 @@
 #include "game/game.h"
 #include "game/game_state.h"
 #include "host/configuration.h"
-#include "host/headless/headless.h"
 #include "host/host_core.h"
 #include "host/options.h"
 #include "host/recording.h"
@@ -342,27 +341,17 @@ inline std::string runRecording(const uint8_t* data, size_t size) {
   if (!again.error.empty()) return "the written recording does not read back: " + again.error;
   if (format(again.recording) != written) return "the recording read back differs";
 
-  const int speedPercent = parse.recording.header.speedPercent;
   host::RunPlan plan;
   plan.options.mode = host::RunMode::HEADLESS;
-  plan.options.speedPercent = speedPercent;
+  plan.options.speedPercent = parse.recording.header.speedPercent;
   plan.options.speaker = parse.recording.header.speaker;
   plan.options.maxMachineNs = 5 * NS_PER_SECOND;
   plan.replay = std::move(parse.recording);
-  host::Headless headless;
-  test::TestStreams streams;
-  host::HostCore core(std::move(plan), headless, streams);
-  if (std::string error; !core.open(error)) return "host core: " + error;
-  game::gameState() = game::GameState{};
-  host::RunEnd end;
-  {
-    console::Console console(core, console::ConsoleOptions{speedPercent});
-    core.watch(console.machine, console.memory);
-    end = core.finish(console.run(game::startUp));
-  }
-  return end.status == 0 || end.status == host::EXIT_FAILED
+  const HeadlessRun run = runHeadless(std::move(plan));
+  if (!run.error.empty()) return "host core: " + run.error;
+  return run.end.status == 0 || run.end.status == host::EXIT_FAILED
              ? ""
-             : "the replay's status is " + std::to_string(end.status);
+             : "the replay's status is " + std::to_string(run.end.status);
 }
 
 // For the libFuzzer entry points: a broken property stops the fuzzer with its description.
