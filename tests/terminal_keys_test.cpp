@@ -176,8 +176,9 @@ TEST(TerminalKeyDecoder, SequencesThatAreNoKeysArePassedOverWholeWhereverSplit) 
       ASSERT_EQ(names, c.names);
     }
   }
-  // The kitty graphics answer is still read, ended either way.
-  const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b_Gi=31;OK\x07";
+  // The kitty graphics answer is still read, ended either way; one longer than any is none.
+  const std::string answers =
+      "\x1b_Gi=31;OK\x1b\\\x1b_Gi=31;OK\x07\x1b_Gi=31" + std::string(600, ',') + ";OK\x1b\\";
   for (size_t split = 0; split <= answers.size(); ++split) {
     SCOPED_TRACE(split);
     KeyDecoder decoder;

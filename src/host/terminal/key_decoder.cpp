@@ -490,6 +490,7 @@ KeyDecoder::Result KeyDecoder::decodeApc(std::vector<TerminalInput>& out, size_t
     return Result::DONE;
   }
   consumed = end + (buffer_[end] == BEL ? 1 : 2);
+  if (consumed > MAX_APC) return Result::DONE;  // no answer, as where a read cuts it
   const std::string_view body = std::string_view(buffer_).substr(2, end - 2);
   if (body.starts_with("G")) {
     const size_t semicolon = body.find(';');
