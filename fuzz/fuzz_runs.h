@@ -48,6 +48,7 @@
 #include "host/recording.h"
 #include "host/script.h"
 #include "host/terminal/key_decoder.h"
+#include "host/terminal/terminal_description.h"
 #include "host/terminal/terminal_keyboard.h"
 #include "key_stream_host.h"
 #include "support/test_host.h"
@@ -223,18 +224,27 @@ inline std::string runGame(const uint8_t* data, size_t size) {
 
 // The terminal's bytes, split into reads where the input says, through the key decoder and
 // the keyboard that gives the releases a terminal does not send. Input: a flags byte (bit 0:
-// the kitty keyboard protocol was confirmed), then reads, each a byte (bits 0-6: its length;
-// bit 7: the terminal was quiet long enough before it for a waiting Escape to be a key) and
-// its bytes. The keys and answers must be the same as from the bytes between two quiet times
-// in one read; and once the input stops, no key may stay down: without the kitty protocol
-// every press is released in time, with it every key is let go when the terminal is given
+// the kitty keyboard protocol was confirmed; bit 1: the decoders know xterm's key strings
+// from its terminal description, as the front end knows its terminal's), then reads, each a byte
+// (bits 0-6: its length; bit 7: the terminal was quiet long enough before it for a waiting Escape
+// to be a key) and its bytes. The keys and answers must be the same as from the bytes between two
+// quiet times in one read; and once the input stops, no key may stay down: without the kitty
+// protocol every press is released in time, with it every key is let go when the terminal is given
 // away.
 inline std::string runKeyDecoder(const uint8_t* data, size_t size) {
   using namespace host::terminal;
   constexpr uint64_t MS = 1'000'000;
   ByteReader in(data, size);
-  const bool kitty = (in.byte() & 1) != 0;
+  const uint8_t flags = in.byte();
+  const bool kitty = (flags & 1) != 0;
   KeyDecoder decoder, unsplit;
+  if (flags & 2) {
+    static const TerminalDescription xterm = describeTerminal("xterm-256color");
+    for (const auto& [bytes, name] : xterm.keys) {
+      decoder.addKeyString(bytes, name);
+      unsplit.addKeyString(bytes, name);
+    }
+  }
   TerminalKeyboard keyboard;
   if (kitty) keyboard.useKittyReleases();
   std::vector<TerminalInput> inputs, unsplitInputs;
