@@ -65,10 +65,12 @@ bench: test-deps
 	@bench/run.sh $(BUILD_BENCH)
 
 # The libFuzzer targets (clang, ASan+UBSan), each run for FUZZ_SECONDS; FUZZ_TARGETS picks some
-# of: music path read_line game. Findings are kept in $(BUILD_FUZZ)/fuzz-findings.
+# of: music path read_line game key_decoder configuration recording. Findings are kept in
+# $(BUILD_FUZZ)/fuzz-findings.
 fuzz: test-deps
 	@cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPT_FUZZ=ON -DZEPT_SANITIZE=address,undefined $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target music_fuzz path_fuzz read_line_fuzz game_fuzz
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target music_fuzz path_fuzz read_line_fuzz game_fuzz key_decoder_fuzz \
+	  configuration_fuzz recording_fuzz
 	@fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # clang-tidy's checks of .clang-tidy (the names of constants) over every native source file,

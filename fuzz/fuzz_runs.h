@@ -12,13 +12,22 @@
 //
 // Key events are decoded as tests/support/key_stream_host.h says: any key, any modifier,
 // presses and releases in any order.
+//
+// The targets that take outside input rather than play: the terminal's bytes through its key
+// decoder and keyboard (split anywhere, the same keys; every key pressed is released once the
+// input stops), a configuration
+// file (an error naming its line, or settings that read back the same), and a recording (an
+// error naming its line, or a recording that reads back the same, and a replay of it that
+// ends with a status of 0 or 1).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +42,14 @@
 #include "console/timebase.h"
 #include "game/game.h"
 #include "game/game_state.h"
+#include "host/configuration.h"
+#include "host/host_core.h"
 #include "host/options.h"
+#include "host/recording.h"
 #include "host/script.h"
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/terminal_description.h"
+#include "host/terminal/terminal_keyboard.h"
 #include "support/key_stream_host.h"
 #include "support/test_host.h"
 
@@ -208,6 +223,148 @@ inline std::string runGame(const uint8_t* data, size_t size) {
   options.maxMachineNs = 30 * NS_PER_SECOND;
   options.speedPercent = 10 + in.byte();
   return playGame(options, decodeKeys(in, 0)).broken;
+}
+
+// The terminal's bytes, split into reads where the input says, through the key decoder and
+// the keyboard that gives the releases a terminal does not send. Input: a flags byte (bit 0:
+// the kitty keyboard protocol was confirmed; bit 1: the decoders know xterm's key strings
+// from its terminal description, as the front end knows its terminal's), then reads, each a byte
+// (bits 0-6: its length; bit 7: the terminal was quiet long enough before it for a waiting Escape
+// to be a key) and its bytes. The keys and answers must be the same as from the bytes between two
+// quiet times in one read; and once the input stops, no key may stay down: without the kitty
+// protocol every press is released in time, with it every key is let go when the terminal is given
+// away.
+inline std::string runKeyDecoder(const uint8_t* data, size_t size) {
+  using namespace host::terminal;
+  constexpr uint64_t MS = 1'000'000;
+  ByteReader in(data, size);
+  const uint8_t flags = in.byte();
+  const bool kitty = (flags & 1) != 0;
+  KeyDecoder decoder, unsplit;
+  if (flags & 2) {
+    static const TerminalDescription xterm = describeTerminal("xterm-256color");
+    for (const auto& [bytes, name] : xterm.keys) {
+      decoder.addKeyString(bytes, name);
+      unsplit.addKeyString(bytes, name);
+    }
+  }
+  TerminalKeyboard keyboard;
+  if (kitty) keyboard.useKittyReleases();
+  std::vector<TerminalInput> inputs, unsplitInputs;
+  std::vector<console::KeyEvent> events;
+  std::string decoded, unsplitDecoded, sinceQuiet;
+  const auto describe = [](std::vector<TerminalInput>& from, std::string& to) {
+    for (const TerminalInput& input : from) {
+      to += input.isKey ? input.key.name + "/" + std::to_string(int(input.key.action)) + " "
+                        : "reply " + std::to_string(int(input.reply.kind)) + " ";
+    }
+  };
+  const auto quiet = [&] {
+    unsplit.feed(sinceQuiet, unsplitInputs);
+    sinceQuiet.clear();
+    if (unsplit.pending()) unsplit.flush(unsplitInputs);
+    describe(unsplitInputs, unsplitDecoded);
+    unsplitInputs.clear();
+  };
+  uint64_t nowNs = 0;
+  const auto deliver = [&] {
+    describe(inputs, decoded);
+    for (const TerminalInput& input : inputs) {
+      if (input.isKey) keyboard.key(input.key, nowNs, events);
+    }
+    inputs.clear();
+    keyboard.releaseDue(nowNs, events);
+  };
+  while (!in.empty()) {
+    const uint8_t read = in.byte();
+    if (read & 0x80) {
+      nowNs += 40 * MS;
+      if (decoder.pending()) decoder.flush(inputs);
+      quiet();
+    } else {
+      nowNs += MS;
+    }
+    deliver();
+    const std::string bytes = in.text(read & 0x7F);
+    decoder.feed(bytes, inputs);
+    sinceQuiet += bytes;
+    deliver();
+  }
+  nowNs += 40 * MS;
+  decoder.flush(inputs);
+  quiet();
+  if (decoder.pending()) return "the decoder waits for more after its flush";
+  deliver();
+  if (decoded != unsplitDecoded) {
+    return "split reads decode to " + decoded + "\nunsplit to " + unsplitDecoded;
+  }
+  nowNs = std::max(nowNs, keyboard.nextReleaseNs() == UINT64_MAX ? 0 : keyboard.nextReleaseNs());
+  keyboard.releaseDue(nowNs, events);
+  if (kitty) keyboard.releaseAll(events);
+  if (keyboard.nextReleaseNs() != UINT64_MAX) return "a release is still due";
+  std::map<int, bool> down;  // by scan code, 0x100 for E0
+  for (const console::KeyEvent& event : events) {
+    down[event.scanCode | (event.e0 ? 0x100 : 0)] = !event.release;
+  }
+  for (const auto& [key, isDown] : down) {
+    if (isDown) return "key " + std::to_string(key) + " stays down after the input stopped";
+  }
+  return "";
+}
+
+// A configuration file's text. Either an error "fuzz.conf:LINE: ..." or settings that, written
+// out as a configuration, read back to the same.
+inline std::string runConfiguration(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  host::Options options;
+  const std::string error = host::parseConfiguration(text, "fuzz.conf", options);
+  if (!error.empty()) {
+    return error.starts_with("fuzz.conf:") ? "" : "an error without its place: " + error;
+  }
+  std::string unwritable;
+  const std::string written = host::formatConfiguration(options, "", unwritable);
+  if (!unwritable.empty()) return "";  // a value no file can hold: said so
+  host::Options again;
+  if (const std::string reread = host::parseConfiguration(written, "written.conf", again);
+      !reread.empty()) {
+    return "the written configuration does not read back: " + reread;
+  }
+  std::string twice = host::formatConfiguration(again, "", unwritable);
+  return twice == written ? "" : "the configuration read back differs:\n" + written + "\n" + twice;
+}
+
+// A recording's text. Either an error "fuzz.rec:LINE: ..." or a recording that, written out,
+// reads back the same, and whose replay (headless, bounded at 5 s of machine time) ends with
+// status 0 or, where it leaves the recording, 1.
+inline std::string runRecording(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  host::RecordingParse parse = host::parseRecording(text, "fuzz.rec");
+  if (!parse.error.empty()) {
+    return parse.error.starts_with("fuzz.rec:") ? "" : "an error without its place: " + parse.error;
+  }
+  const auto format = [](const host::Recording& recording) {
+    std::string out = host::formatRecordingHeader(recording.header);
+    for (const host::RecordedEvent& event : recording.events) {
+      out += host::formatRecordedEvent(event);
+    }
+    return out;
+  };
+  const std::string written = format(parse.recording);
+  host::RecordingParse again = host::parseRecording(written, "written.rec");
+  if (!again.error.empty()) return "the written recording does not read back: " + again.error;
+  if (format(again.recording) != written) return "the recording read back differs";
+
+  host::RunPlan plan;
+  plan.options.mode = host::RunMode::HEADLESS;
+  plan.options.speedPercent = parse.recording.header.speedPercent;
+  plan.options.speaker = parse.recording.header.speaker;
+  plan.options.maxMachineNs = 5 * NS_PER_SECOND;
+  plan.replay = std::move(parse.recording);
+  const HeadlessRun run = runHeadless(std::move(plan));
+  if (!run.error.empty()) return "host core: " + run.error;
+  return run.end.status == 0 || run.end.status == host::EXIT_FAILED
+             ? ""
+             : "the replay's status is " + std::to_string(run.end.status);
 }
 
 // For the libFuzzer entry points: a broken property stops the fuzzer with its description.

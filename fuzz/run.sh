@@ -7,13 +7,14 @@
 # BUILD_DIR/fuzz-findings/ and named at the end, and the script exits 1. Such a finding belongs
 # in tests/data/fuzz_regressions/TARGET/ once it is fixed, where the regression test replays it.
 #
-# Usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]   (targets: music path read_line game)
+# Usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]   (targets: music path read_line game
+#        key_decoder configuration recording)
 set -uo pipefail
 build=${1:?usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(music path read_line game)
+[[ ${#targets[@]} -gt 0 ]] || targets=(music path read_line game key_decoder configuration recording)
 here=$(cd "$(dirname "$0")" && pwd)
 
 # A single input may take this long before it counts as a hang (sanitizers slow the game).

@@ -1,8 +1,9 @@
 // Replays the inputs the fuzz targets keep: the findings of earlier fuzzing
 // (tests/data/fuzz_regressions/TARGET/) and the seeds every fuzz run starts from
-// (fuzz/seeds/TARGET/), each through the same run as the fuzzer, with the same properties: no
-// crash, no sanitizer report, exit status 0, and standard output exactly what the way out
-// wrote (nothing, "*Break*", or the report of the raised error).
+// (fuzz/seeds/TARGET/), each through the same run as the fuzzer, with the same properties
+// (fuzz_runs.h): no crash, no sanitizer report; for the console's targets exit status 0 and
+// standard output exactly what the way out wrote (nothing, "*Break*", or the report of the
+// raised error); for the terminal's bytes, the configuration and recordings, each its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,9 @@ const Target TARGETS[] = {
     {"path", zept::fuzz::runPath},
     {"read_line", zept::fuzz::runReadLine},
     {"game", zept::fuzz::runGame},
+    {"key_decoder", zept::fuzz::runKeyDecoder},
+    {"configuration", zept::fuzz::runConfiguration},
+    {"recording", zept::fuzz::runRecording},
 };
 
 std::vector<fs::path> inputsOf(const std::string& target) {

@@ -133,6 +133,64 @@ TEST(TerminalKeyDecoder, SequencesSplitAnywhereWaitForTheirEnd) {
   EXPECT_EQ(namesOf("\x1b[" + std::string(100, '1') + "~q"), Names{"q"});
 }
 
+// What a terminal sends besides keys is passed over whole, however long it is and wherever
+// the reads split it: nothing of it is typed.
+TEST(TerminalKeyDecoder, SequencesThatAreNoKeysArePassedOverWholeWhereverSplit) {
+  std::string longCsi = "\x1b[";
+  for (int i = 0; i < 40; ++i) longCsi += "1;";
+  longCsi += "1q";  // 84 bytes
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Names names;
+  };
+  const Case cases[] = {
+      {"a CSI sequence longer than any key's", longCsi + "x", {"x"}},
+      {"one that ends as a key's does", longCsi.substr(0, longCsi.size() - 1) + "~x", {"x"}},
+      {"a long one with a marker inside", longCsi.substr(0, 70) + "=?;" + "\x80x", {"x"}},
+      {"a short one with a marker inside", "\x1b[1;5=Ax", {"x"}},
+      {"one of thousands of bytes", "\x1b[" + std::string(5000, '1') + "~x", {"x"}},
+      {"an X10 mouse report", "\x1b[M !!x\x1b[M\xff\x80\x1b", {"x"}},
+      {"SGR mouse reports", "\x1b[<0;10;5M\x1b[<0;10;5mx", {"x"}},
+      {"an OSC answer ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\x", {"x"}},
+      {"an OSC answer ended by BEL", "\x1b]10;rgb:ffff/ffff/ffff\x07x", {"x"}},
+      {"a long OSC answer", "\x1b]52;c;" + std::string(3000, 'Q') + "\x07x", {"x"}},
+      {"a DCS answer", "\x1bP1$r0m\x1b\\\x1bP1+r544e=787465726d\x1b\\x", {"x"}},
+      {"an APC string that is no graphics answer",
+       "\x1b_" + std::string(600, 'a') + "\x1b\\x",
+       {"x"}},
+      {"an Escape cuts a string short", "\x1b]11;rgb\x1b[Ax", {"Up", "x"}},
+      {"Alt with the bracket and letters that start strings", "\x1b]", {"Alt+]"}},
+      {"Alt+P", "\x1bP", {"Alt+P"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t split = 0; split <= c.bytes.size(); ++split) {
+      SCOPED_TRACE(split);
+      KeyDecoder decoder;
+      std::vector<TerminalInput> inputs;
+      decoder.feed(c.bytes.substr(0, split), inputs);
+      decoder.feed(c.bytes.substr(split), inputs);
+      decoder.flush(inputs);
+      Names names;
+      for (const TerminalInput& input : inputs) names.push_back(input.key.name);
+      ASSERT_EQ(names, c.names);
+    }
+  }
+  // The kitty graphics answer is still read, ended either way; one longer than any is none.
+  const std::string answers =
+      "\x1b_Gi=31;OK\x1b\\\x1b_Gi=31;OK\x07\x1b_Gi=31" + std::string(600, ',') + ";OK\x1b\\";
+  for (size_t split = 0; split <= answers.size(); ++split) {
+    SCOPED_TRACE(split);
+    KeyDecoder decoder;
+    std::vector<TerminalInput> inputs;
+    decoder.feed(answers.substr(0, split), inputs);
+    decoder.feed(answers.substr(split), inputs);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_TRUE(inputs[0].reply.ok && inputs[1].reply.ok);
+  }
+}
+
 TEST(TerminalKeyDecoder, TheDescriptionsKeyStringsComeFirst) {
   KeyDecoder decoder;
   decoder.addKeyString("\x1b[11~", "F1");  // an old xterm's F1
@@ -235,6 +293,7 @@ TEST(TerminalKeyboard, CharactersAreTheLayoutsWhateverCtrlAndAltSay) {
 
 TEST(TerminalKeyboard, KittyKeysKeepTheirOwnReleases) {
   TerminalKeyboard keyboard;
+  keyboard.useKittyReleases();
   std::vector<console::KeyEvent> events;
   keyboard.key(TerminalKey{"F4", Action::PRESS, true}, 0, events);
   keyboard.key(TerminalKey{"F4", Action::REPEAT, true}, 500 * MS, events);
@@ -247,6 +306,39 @@ TEST(TerminalKeyboard, KittyKeysKeepTheirOwnReleases) {
   keyboard.key(TerminalKey{"a", Action::RELEASE, true}, 0, events);
   keyboard.key(TerminalKey{"b", Action::RELEASE, true}, 0, events);  // never seen pressed
   EXPECT_EQ(describe(events), "+2A s01 c00 +1E s01 c41 -1E s01 c00 -2A s00 c00");
+}
+
+// Many terminals send some keys in the kitty protocol's form unasked (Shift+Enter as
+// ESC [ 13 ; 2 u). Until the protocol is confirmed, no release of theirs is waited for: they
+// are let go as the other presses are.
+TEST(TerminalKeyboard, KittyFormKeysWithoutTheProtocolAreReleasedLikeTheOthers) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"Shift+Enter, then a", "\x1b[13;2u",
+       "+2A s01 c00 +1C s01 c00 -1C s01 c00 -2A s00 c00 +1E s00 c61 -1E s00 c00"},
+      {"Shift+F5 with an event type", "\x1b[15;2:1~",
+       "+2A s01 c00 +3F s01 c00 -3F s01 c00 -2A s00 c00 +1E s00 c61 -1E s00 c00"},
+      {"a repeat and a release of a key never confirmed", "\x1b[99;5u\x1b[99;5:2u\x1b[99;5:3u",
+       "+1D s04 c00 +2E s04 c63 +2E s04 c63 -2E s04 c00 -1D s00 c00 +1E s00 c61 -1E s00 c00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDecoder decoder;
+    std::vector<TerminalInput> inputs;
+    decoder.feed(c.bytes, inputs);
+    TerminalKeyboard keyboard;
+    std::vector<console::KeyEvent> events;
+    for (const TerminalInput& input : inputs) keyboard.key(input.key, 0, events);
+    keyboard.releaseDue(TerminalKeyboard::HOLD_NS, events);
+    keyboard.key(TerminalKey{"a"}, 100 * MS, events);
+    keyboard.releaseDue(200 * MS, events);
+    EXPECT_EQ(describe(events), c.events);
+    EXPECT_EQ(keyboard.nextReleaseNs(), UINT64_MAX);
+  }
 }
 
 TEST(TerminalKeyboard, PlaceOfAKeyName) {

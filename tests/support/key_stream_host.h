@@ -4,7 +4,8 @@
 // 200-255: 0.5 s to 28 s), the scan code with bit 7 for the E0 prefix, release in bit 0 and
 // the shift bits in bits 1-7, and the layout's character. Any key, any modifier, presses and
 // releases in any order. playGame runs the whole game on the host core with such events in
-// place of a script: the fuzzed game and the soak do.
+// place of a script: the fuzzed game and the soak do (runHeadless, the run of any plan, also
+// the fuzzed recordings' replays).
 #pragma once
 
 #include <algorithm>
@@ -95,35 +96,46 @@ inline std::string gameOutputProblem(const std::string& out) {
   return "game wrote \"" + out + "\"";
 }
 
+// One program's life: the whole game from start-up to its end on the host core with the
+// headless front end, as the plan says; standard output is captured (it counts as redirected).
+struct HeadlessRun {
+  std::string error;  // the host core could not start: the rest is not filled in
+  host::RunEnd end;
+  std::string output;
+};
+
+inline HeadlessRun runHeadless(host::RunPlan plan) {
+  HeadlessRun run;
+  const int speedPercent = plan.options.speedPercent;
+  host::Headless headless;
+  test::TestStreams streams;
+  streams.outputConsole = false;
+  host::HostCore core(std::move(plan), headless, streams);
+  if (!core.open(run.error)) return run;
+  game::gameState() = game::GameState{};  // the record starts at zero in every program
+  {
+    console::Console console(core, console::ConsoleOptions{speedPercent});
+    core.watch(console.machine, console.memory);
+    run.end = core.finish(console.run(game::startUp));
+  }
+  run.output = streams.output;
+  return run;
+}
+
 struct GameRun {
   std::string broken;  // "" when the exit status was 0 and standard output as it should be
   uint64_t machineNs;  // machine time the game ran for
 };
 
-// One program's life: the whole game from start-up to its end on the host core with the
-// headless front end and these options (headless, --max-seconds, --speed), fed the key events;
-// standard output is captured (it counts as redirected).
+// The game with these options (headless, --max-seconds, --speed), fed the key events.
 inline GameRun playGame(const host::Options& options, std::vector<host::TimedKey> keys) {
   host::RunPlan plan;
   plan.options = options;
   plan.keys = std::move(keys);
-  host::Headless headless;
-  test::TestStreams streams;
-  streams.outputConsole = false;
-  host::HostCore core(std::move(plan), headless, streams);
-  if (std::string error; !core.open(error)) return {"host core: " + error, 0};
-
-  game::gameState() = game::GameState{};  // the record starts at zero in every program
-  int status;
-  uint64_t machineNs;
-  {
-    console::Console console(core, console::ConsoleOptions{options.speedPercent});
-    core.watch(console.machine, console.memory);
-    status = console.run(game::startUp);
-    machineNs = console.machine.nowNs();
-  }
-  if (status != 0) return {"exit status " + std::to_string(status), machineNs};
-  return {gameOutputProblem(streams.output), machineNs};
+  const HeadlessRun run = runHeadless(std::move(plan));
+  if (!run.error.empty()) return {"host core: " + run.error, 0};
+  if (run.end.status != 0) return {"exit status " + std::to_string(run.end.status), run.end.endNs};
+  return {gameOutputProblem(run.output), run.end.endNs};
 }
 
 }  // namespace zept::test

@@ -7,12 +7,16 @@
 #   console's break (its report shows, and the next key ends the program: status 0, restored).
 # - A terminal smaller than 80x25 shows one line saying what size is needed; made larger
 #   (SIGWINCH), it shows the game again.
-# - A second SIGTERM while the first is being handled, or SIGQUIT, still leaves the terminal
-#   restored.
+# - A second SIGTERM while the first is being handled, SIGQUIT, or a signal nobody handles
+#   (SIGUSR1, SIGALRM) still leaves the terminal restored.
+# - The reports of a run that loses output, written to the terminal while the game is on it,
+#   are on the screen once it is restored.
 # - Stopped from outside (SIGTSTP) in an interactive shell, the terminal is the shell's again;
 #   after fg the game is drawn anew, and a key held in the kitty protocol's form (whose release
 #   the terminal cannot report while it is away) is let go.
 # - Started from a terminal with no display, the window's one line of error names --terminal.
+# - Without a terminal, --terminal's error is the one line on standard error, before anything
+#   about the sound.
 #
 # Usage: ends_test.sh ZEPT_BINARY. Exits 77 (skipped) where tmux is missing.
 set -euo pipefail
@@ -67,7 +71,7 @@ keys F2
 waitFor 'EXIT=0' 10 || fail "F2 after the resize did not end the program"
 
 # --- Deadly signals ----------------------------------------------------------------------------
-for signal in QUIT TERMx2; do
+for signal in QUIT TERMx2 USR1 ALRM; do
   start "$zept" --terminal
   waitFor 'ZEPT v2.0' 10 || true
   pid=$(programPid)
@@ -84,6 +88,20 @@ for signal in QUIT TERMx2; do
     screen | tail -3
   fi
 done
+
+# --- Reports shown after the restore ---------------------------------------------------------------
+# Standard error is the terminal here, as where a person plays.
+start bash -c "$(printf '%q' "$zept") --terminal --mute --wav /dev/full 2>&1"
+waitFor 'ZEPT v2.0' 20 || true
+keys F2
+if waitFor 'EXIT=1' 10 && restored &&
+  screen | grep -qF 'zept: output lost: cannot write WAV file /dev/full: No space left on device' &&
+  screen | grep -qF 'zept: sound is muted'; then
+  pass "the reports of a run that lost output stay on the restored screen"
+else
+  fail "the reports of the run that lost output are not on the screen:"
+  screen | tail -5
+fi
 
 # --- Stopped and continued under a shell's job control ----------------------------------------
 start bash --norc --noprofile -i
@@ -128,6 +146,17 @@ if waitFor 'EXIT=1' 10 && [[ $(wc -l <"$work/stderr") == 1 ]] &&
 else
   fail "no display from a terminal: standard error:"
   cat "$work/stderr"
+fi
+
+# --- No terminal ---------------------------------------------------------------------------------
+if echo | setsid -w "$zept" --terminal --mute 2>"$work/no-terminal"; then
+  fail "without a terminal --terminal succeeded"
+elif [[ $(wc -l <"$work/no-terminal") == 1 ]] &&
+  grep -q '^zept: no terminal to play in' "$work/no-terminal"; then
+  pass "without a terminal, its error is the one line on standard error"
+else
+  fail "without a terminal, standard error has:"
+  cat "$work/no-terminal"
 fi
 
 echo "$passes passed, $failures failed"

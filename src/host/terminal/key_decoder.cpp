@@ -6,9 +6,13 @@ namespace zept::host::terminal {
 namespace {
 
 constexpr char ESC = 0x1b;
-// A sequence longer than this without its end is not one: it is dropped.
+constexpr char BEL = 0x07;
+// A sequence longer than this is no key and no answer. Without its end it is kept no longer:
+// the rest of it, up to its end, is passed over as it comes.
 constexpr size_t MAX_SEQUENCE = 64;
 constexpr size_t MAX_APC = 512;
+// An X10 mouse report: ESC [ M and three bytes (button, column, row), each of any value.
+constexpr size_t X10_MOUSE_LENGTH = 6;
 
 // Modifier bits of xterm's and the kitty protocol's modifier parameter (its value less one).
 constexpr int MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_CAPS_LOCK = 64;
@@ -213,19 +217,50 @@ void KeyDecoder::addKeyString(std::string bytes, std::string name) {
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalInput>& out) {
   buffer_.append(bytes);
-  while (!buffer_.empty()) {
-    size_t consumed = 0;
-    if (decodeOne(false, out, consumed) == Result::INCOMPLETE) break;
-    buffer_.erase(0, consumed);
-  }
+  decode(false, out);
 }
 
 void KeyDecoder::flush(std::vector<TerminalInput>& out) {
+  decode(true, out);
+  // A sequence still being passed over has been cut short: the next bytes are keys again.
+  skipping_ = Skipping::NONE;
+  buffer_.clear();
+}
+
+void KeyDecoder::decode(bool final, std::vector<TerminalInput>& out) {
   while (!buffer_.empty()) {
+    if (skipping_ != Skipping::NONE) {
+      buffer_.erase(0, skipped());
+      if (skipping_ != Skipping::NONE) return;  // its end has not come yet
+      continue;
+    }
     size_t consumed = 0;
-    decodeOne(true, out, consumed);
+    if (decodeOne(final, out, consumed) == Result::INCOMPLETE && !final) return;
     buffer_.erase(0, consumed > 0 ? consumed : buffer_.size());
   }
+}
+
+size_t KeyDecoder::skipped() {
+  for (size_t i = 0; i < buffer_.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(buffer_[i]);
+    if (skipping_ == Skipping::CSI) {
+      if (byte >= 0x20 && byte <= 0x3F) continue;  // parameters and intermediates
+      skipping_ = Skipping::NONE;
+      // The final byte ends it; any other byte is none of it and is decoded.
+      return byte >= 0x40 && byte <= 0x7E ? i + 1 : i;
+    }
+    // A string ends with BEL or ST (ESC \); an Escape with anything else cuts it short.
+    if (byte == BEL) {
+      skipping_ = Skipping::NONE;
+      return i + 1;
+    }
+    if (byte == ESC) {
+      if (i + 1 == buffer_.size()) return i;  // ST may follow
+      skipping_ = Skipping::NONE;
+      return buffer_[i + 1] == '\\' ? i + 2 : i;
+    }
+  }
+  return buffer_.size();
 }
 
 KeyDecoder::Result KeyDecoder::decodeOne(bool final, std::vector<TerminalInput>& out,
@@ -268,10 +303,18 @@ KeyDecoder::Result KeyDecoder::decodeEscape(bool final, std::vector<TerminalInpu
     return Result::DONE;
   }
   const char second = buffer_[1];
-  if (second == '[' || second == 'O' || second == '_') {
-    if (buffer_.size() == 2 && final) {
+  // OSC, DCS, SOS and PM: strings the terminal sends in answers; none of them is a key.
+  const bool string = second == ']' || second == 'P' || second == 'X' || second == '^';
+  if (second == '[' || second == 'O' || second == '_' || string) {
+    if (buffer_.size() == 2) {
+      if (!final) return Result::INCOMPLETE;
       consumed = 2;
       out.push_back(keyInput(std::string("Alt+") + second, TerminalKey::Action::PRESS, false));
+      return Result::DONE;
+    }
+    if (string) {
+      consumed = 2;
+      skipping_ = Skipping::STRING;
       return Result::DONE;
     }
     Result result = second == '['   ? decodeCsi(out, consumed)
@@ -314,15 +357,22 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
     }
     return Result::DONE;
   }
+  if (buffer_.size() >= 3 && buffer_[2] == 'M') {
+    if (buffer_.size() < X10_MOUSE_LENGTH) return Result::INCOMPLETE;
+    consumed = X10_MOUSE_LENGTH;
+    return Result::DONE;
+  }
   size_t i = 2;
   char marker = 0;
   if (i < buffer_.size() && buffer_[i] >= '<' && buffer_[i] <= '?') marker = buffer_[i++];
   Params params(1);
   params.back().push_back(-1);
+  bool markerInside = false;  // < = > ? after the start: a sequence, but none of a key
   for (;; ++i) {
     if (i >= buffer_.size()) {
       if (buffer_.size() > MAX_SEQUENCE) {
         consumed = buffer_.size();
+        skipping_ = Skipping::CSI;
         return Result::DONE;
       }
       return Result::INCOMPLETE;
@@ -338,6 +388,8 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
       params.back().push_back(-1);
     } else if (c >= 0x20 && c <= 0x2F) {
       // an intermediate byte: none of the keys has one
+    } else if (c >= 0x3C && c <= 0x3F) {
+      markerInside = true;
     } else if (c >= 0x40 && c <= 0x7E) {
       break;
     } else {
@@ -346,6 +398,8 @@ KeyDecoder::Result KeyDecoder::decodeCsi(std::vector<TerminalInput>& out, size_t
     }
   }
   consumed = i + 1;
+  // Longer than any key or answer: passed over, as it would have been cut by a read.
+  if (consumed > MAX_SEQUENCE || markerInside) return Result::DONE;
   const char final = buffer_[i];
 
   if (marker == '?') {
@@ -422,15 +476,21 @@ KeyDecoder::Result KeyDecoder::decodeSs3(std::vector<TerminalInput>& out, size_t
 }
 
 KeyDecoder::Result KeyDecoder::decodeApc(std::vector<TerminalInput>& out, size_t& consumed) {
-  const size_t end = buffer_.find("\x1b\\", 2);
-  if (end == std::string::npos) {
+  const size_t end = buffer_.find_first_of(std::string_view("\x1b\x07", 2), 2);
+  if (end == std::string::npos || (buffer_[end] == ESC && end + 1 == buffer_.size())) {
     if (buffer_.size() > MAX_APC) {
-      consumed = buffer_.size();
+      consumed = 2;  // the rest is passed over as it comes, to its end
+      skipping_ = Skipping::STRING;
       return Result::DONE;
     }
     return Result::INCOMPLETE;
   }
-  consumed = end + 2;
+  if (buffer_[end] == ESC && buffer_[end + 1] != '\\') {
+    consumed = end;  // cut short: the Escape starts something else
+    return Result::DONE;
+  }
+  consumed = end + (buffer_[end] == BEL ? 1 : 2);
+  if (consumed > MAX_APC) return Result::DONE;  // no answer, as where a read cuts it
   const std::string_view body = std::string_view(buffer_).substr(2, end - 2);
   if (body.starts_with("G")) {
     const size_t semicolon = body.find(';');

@@ -7,6 +7,10 @@
 // the terminal's answers to the questions asked at start (device attributes, the kitty
 // keyboard and graphics protocols, the cell size in pixels).
 //
+// Other sequences a terminal may send are passed over whole, however long and however split:
+// CSI sequences to their final byte, OSC, DCS, APC, SOS and PM strings to their BEL or ST, and
+// mouse reports (X10's ESC [ M with its three bytes, SGR's ESC [ < ... M or m).
+//
 // Bytes come in as the terminal sends them, split anywhere. An Escape alone cannot be told
 // from the start of a sequence until a moment has passed with nothing more: pending() says a
 // sequence is incomplete, and flush() decodes what waits when that moment is over.
@@ -59,13 +63,20 @@ class KeyDecoder {
   // Decodes the bytes that complete keys or answers; keeps an incomplete sequence.
   void feed(std::string_view bytes, std::vector<TerminalInput>& out);
   // An incomplete sequence waits for more bytes.
-  bool pending() const { return !buffer_.empty(); }
+  bool pending() const { return !buffer_.empty() || skipping_ != Skipping::NONE; }
   // No more bytes came: what waits is keys as it stands (an Escape alone is Esc, Escape and
-  // '[' is Alt+[).
+  // '[' is Alt+[), and a sequence being passed over has ended.
   void flush(std::vector<TerminalInput>& out);
 
  private:
   enum class Result { DONE, INCOMPLETE };
+  // A sequence too long to keep, passed over as its bytes come: a CSI sequence, or a string.
+  enum class Skipping : uint8_t { NONE, CSI, STRING };
+
+  void decode(bool final, std::vector<TerminalInput>& out);
+  // How many bytes at the start of buffer_ belong to the sequence passed over; ends the
+  // skipping where its end is among them.
+  size_t skipped();
   // Decodes one key or answer from the start of buffer_; consumed says how many bytes.
   Result decodeOne(bool final, std::vector<TerminalInput>& out, size_t& consumed);
   Result decodeEscape(bool final, std::vector<TerminalInput>& out, size_t& consumed);
@@ -75,6 +86,7 @@ class KeyDecoder {
 
   std::vector<std::pair<std::string, std::string>> keyStrings_;  // bytes, name
   std::string buffer_;
+  Skipping skipping_ = Skipping::NONE;
 };
 
 }  // namespace zept::host::terminal

@@ -81,15 +81,20 @@ class Terminal final : public FrontEnd {
 
 bool Terminal::open(std::string& error) {
   description_ = describeTerminal(std::getenv("TERM"));
-  // Sound first, while standard error still shows: over SSH it says there is none.
-  if (const std::string silent = audio_.start(); !silent.empty()) std::cerr << silent << "\n";
+  // The terminal first: without one, that is the error, and alone. What is said about the
+  // sound (over SSH, that there is none) is held with the session's other reports and shown
+  // once the terminal is given back.
   if (!session_.open(description_, error)) return false;
+  if (const std::string silent = audio_.start(); !silent.empty()) std::cerr << silent << "\n";
   for (const auto& [bytes, name] : description_.keys) decoder_.addKeyString(bytes, name);
 
   bool kittyKeyboard = false;
   PixelProtocol protocol = PixelProtocol::NONE;
   askTheTerminal(kittyKeyboard, protocol, answeredCell_);
-  if (kittyKeyboard) session_.enableKittyKeyboard();
+  if (kittyKeyboard) {
+    session_.enableKittyKeyboard();
+    keyboard_.useKittyReleases();
+  }
   if (protocol == PixelProtocol::KITTY) session_.usesKittyGraphics();
   const int colours = description_.known ? description_.colours : 256;
   const ColourDepth depth = chooseColourDepth(std::getenv("COLORTERM"), colours);

@@ -31,7 +31,7 @@ void TerminalKeyboard::key(const TerminalKey& key, uint64_t nowNs,
                            std::vector<console::KeyEvent>& out) {
   if (!VirtualKeyboard::isKeyName(key.name)) return;
   releaseDue(nowNs, out);
-  if (key.kittyForm) {
+  if (key.kittyForm && kittyReleases_) {
     const std::string place = placeOfKeyName(key.name);
     auto held = kittyHeld_.find(place);
     if (key.action == TerminalKey::Action::RELEASE) {

@@ -2,9 +2,11 @@
 // keyboard that scripts drive (host/virtual_keyboard.h). A terminal reports presses only: each
 // press is followed by its release HOLD_NS later, or at once when a different key comes
 // first; the same key again before then is the terminal's auto-repeat, passed on as a further
-// press. Keys in the kitty protocol's form come with their real repeats and releases. The
-// characters follow the convention of every PC key event (host/pc_keys.h), here with the US
-// layout: Ctrl+c carries 'c' and Enter 0, and the console makes 3 and 13 of them.
+// press. Once the terminal has confirmed the kitty keyboard protocol, keys in its form come
+// with their real repeats and releases; before that (many terminals send some keys, such as
+// Shift+Enter, in that form unasked) they are presses like the others. The characters follow
+// the convention of every PC key event (host/pc_keys.h), here with the US layout: Ctrl+c
+// carries 'c' and Enter 0, and the console makes 3 and 13 of them.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,9 @@ class TerminalKeyboard {
  public:
   static constexpr uint64_t HOLD_NS = 50'000'000;
 
+  // The terminal confirmed the kitty keyboard protocol, which was then switched on: keys in
+  // its form are held until their own releases.
+  void useKittyReleases() { kittyReleases_ = true; }
   // A key the terminal sent at nowNs (any monotonic clock). Names the US keyboard does not
   // have are passed over.
   void key(const TerminalKey& key, uint64_t nowNs, std::vector<console::KeyEvent>& out);
@@ -38,6 +43,7 @@ class TerminalKeyboard {
   VirtualKeyboard keyboard_;
   std::string held_;  // the key a plain press holds down, until releaseAtNs_
   uint64_t releaseAtNs_ = 0;
+  bool kittyReleases_ = false;
   std::map<std::string, std::string> kittyHeld_;  // by the key without its modifiers: its press
 };
 

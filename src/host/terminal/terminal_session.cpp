@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <span>
 
 namespace zept::host::terminal {
 namespace {
@@ -27,32 +30,59 @@ Published g_restore[2], g_setup[2];
 volatile std::sig_atomic_t g_current = 0;
 volatile std::sig_atomic_t g_resized = 0, g_redraw = 0;
 
-// The signals that end the process: a crash, SIGQUIT, and the stop signals. The host core
-// takes SIGINT, SIGTERM and SIGHUP over while a run is on, to end it through the console's end
-// sequence; a second one of them, or one outside a run, comes here.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGQUIT, SIGINT,  SIGTERM, SIGHUP};
-constexpr int FATAL_COUNT = sizeof kFatalSignals / sizeof kFatalSignals[0];
-struct sigaction g_previousFatal[FATAL_COUNT];
+// The signals whose default action ends the process. A crash, SIGQUIT and the stop signals
+// are taken whatever was there before, and the handler before (a sanitizer's, say) is called
+// after the restore: the host core takes SIGINT, SIGTERM and SIGHUP over while a run is on, to
+// end it through the console's end sequence, and a second one of them, or one outside a run,
+// comes here.
+constexpr int ALWAYS_TAKEN[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                SIGQUIT, SIGINT,  SIGTERM, SIGHUP};
+// The others, and the real-time signals, are taken only where nobody handles or ignores them
+// (SIGPIPE, which the program ignores to take a write's error instead, is left so).
+constexpr int TAKEN_AT_DEFAULT[] = {
+    SIGTRAP,   SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+struct sigaction g_previous[NSIG];
+bool g_handled[NSIG];
 struct sigaction g_previousStop, g_previousContinue, g_previousResize;
 
+// The reports written to standard error while the session is on, held where they are not
+// lost with the alternate screen (-1: none are held), and standard error itself meanwhile.
+volatile std::sig_atomic_t g_held = -1, g_standardError = -1;
+
+bool isOneOf(int number, std::span<const int> signals) {
+  return std::find(signals.begin(), signals.end(), number) != signals.end();
+}
+
+// The patience of a write to the terminal: it gives up when the terminal takes nothing for
+// PATIENCE_WAITS waits of WAIT_MS (a stopped terminal program, a link that holds everything).
+constexpr int WAIT_MS = 50, PATIENCE_WAITS = 20;
+
+enum class Written : uint8_t { ALL, GAVE_UP, FAILED };
+
 // Async-signal-safe. The terminal is written without blocking: when it takes nothing for a
-// while (a stopped terminal program), the rest is given up rather than hang here.
-void writeAll(int fd, const char* bytes, size_t length) {
-  int patience = 20;  // waits of 50 ms
+// while, the rest is given up rather than hang here.
+Written writeAll(int fd, const char* bytes, size_t length) {
+  int patience = PATIENCE_WAITS;
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {
-      if (--patience < 0) return;
+      if (--patience < 0) return Written::GAVE_UP;
       pollfd descriptor{fd, POLLOUT, 0};
-      poll(&descriptor, 1, 50);
+      poll(&descriptor, 1, WAIT_MS);
       continue;
     }
-    if (written <= 0) return;
+    if (written <= 0) return Written::FAILED;
+    patience = PATIENCE_WAITS;
     bytes += written;
     length -= size_t(written);
   }
+  return Written::ALL;
 }
 
 // Async-signal-safe: write and tcsetattr only.
@@ -62,6 +92,37 @@ void restoreTerminal() {
   const Published& restore = g_restore[g_current];
   writeAll(fd, restore.bytes, restore.length);
   tcsetattr(fd, TCSANOW, &g_saved);
+}
+
+// Holds what is written to standard error from now on, where standard error is the terminal
+// played in (the controlling terminal: only that one tells its session).
+void holdReports() {
+  if (tcgetsid(STDERR_FILENO) < 0) return;
+  const int held = memfd_create("zept-reports", MFD_CLOEXEC);
+  const int standardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (held < 0 || standardError < 0 || dup2(held, STDERR_FILENO) < 0) {
+    if (held >= 0) ::close(held);
+    if (standardError >= 0) ::close(standardError);
+    return;
+  }
+  g_standardError = standardError;
+  g_held = held;
+}
+
+// Async-signal-safe. Standard error as it was, and the reports held meanwhile written to the
+// terminal (the same one, restored by now), with the terminal's patience.
+void showHeldReports(int terminal) {
+  const int held = g_held;
+  if (held < 0) return;
+  g_held = -1;
+  dup2(g_standardError, STDERR_FILENO);
+  ::close(g_standardError);
+  char buffer[4096];
+  off_t at = 0;
+  for (ssize_t count; (count = pread(held, buffer, sizeof buffer, at)) > 0; at += count) {
+    if (writeAll(terminal, buffer, size_t(count)) != Written::ALL) break;
+  }
+  ::close(held);
 }
 
 void setUpTerminal() {
@@ -75,13 +136,11 @@ void setUpTerminal() {
 void onFatal(int number) {
   const int savedErrno = errno;
   restoreTerminal();
+  showHeldReports(g_fd);
   g_fd = -1;
-  for (int i = 0; i < FATAL_COUNT; ++i) {
-    if (kFatalSignals[i] != number) continue;
-    struct sigaction previous = g_previousFatal[i];
-    if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-    sigaction(number, &previous, nullptr);
-  }
+  struct sigaction previous = g_previous[number];
+  if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+  sigaction(number, &previous, nullptr);
   errno = savedErrno;
   raise(number);  // the handler before this one, or the default: the end it would have had
 }
@@ -169,14 +228,25 @@ bool TerminalSession::open(const TerminalDescription& description, std::string& 
   fd_ = fd;
   publishRestore();
   g_fd = fd;
-  for (int i = 0; i < FATAL_COUNT; ++i) {
-    install(kFatalSignals[i], &onFatal, SA_NODEFER, &g_previousFatal[i]);
+  for (int number = 1; number < NSIG; ++number) {
+    const bool always = isOneOf(number, ALWAYS_TAKEN);
+    g_handled[number] = false;
+    if (!always && !isOneOf(number, TAKEN_AT_DEFAULT) && (number < SIGRTMIN || number > SIGRTMAX)) {
+      continue;
+    }
+    install(number, &onFatal, SA_NODEFER, &g_previous[number]);
+    g_handled[number] = true;
+    if (!always && g_previous[number].sa_handler != SIG_DFL) {
+      sigaction(number, &g_previous[number], nullptr);  // someone else's
+      g_handled[number] = false;
+    }
   }
   install(SIGTSTP, &onStop, SA_RESTART, &g_previousStop);
   install(SIGCONT, &onContinue, SA_RESTART, &g_previousContinue);
   install(SIGWINCH, &onResize, SA_RESTART, &g_previousResize);
   g_resized = 0;
   g_redraw = 0;
+  holdReports();
   tcsetattr(fd, TCSANOW, &raw);
   write(setup_);
   return true;
@@ -220,8 +290,11 @@ void TerminalSession::close() {
   // A picture half passed on would leave the terminal in the middle of an escape sequence.
   if (!waiting_.empty()) write("");
   restoreTerminal();
+  showHeldReports(fd_);
   g_fd = -1;
-  for (int i = 0; i < FATAL_COUNT; ++i) sigaction(kFatalSignals[i], &g_previousFatal[i], nullptr);
+  for (int number = 1; number < NSIG; ++number) {
+    if (g_handled[number]) sigaction(number, &g_previous[number], nullptr);
+  }
   sigaction(SIGTSTP, &g_previousStop, nullptr);
   sigaction(SIGCONT, &g_previousContinue, nullptr);
   sigaction(SIGWINCH, &g_previousResize, nullptr);
@@ -261,11 +334,7 @@ bool TerminalSession::write(std::string_view text) {
   std::string all = std::move(waiting_);
   waiting_.clear();
   all.append(text);
-  std::string_view rest = all;
-  while (!rest.empty() && !gone_) {
-    rest.remove_prefix(writeNow(rest));
-    if (!rest.empty() && !gone_) waitWritable();
-  }
+  if (writeAll(fd_, all.data(), all.size()) == Written::FAILED) gone_ = true;
   return !gone_;
 }
 
@@ -287,11 +356,6 @@ bool TerminalSession::waitReadable(int timeoutMs) {
   if (fd_ < 0 || gone_) return false;
   pollfd descriptor{fd_, POLLIN, 0};
   return poll(&descriptor, 1, timeoutMs) > 0 && (descriptor.revents & POLLIN);
-}
-
-void TerminalSession::waitWritable() {
-  pollfd descriptor{fd_, POLLOUT, 0};
-  poll(&descriptor, 1, 100);
 }
 
 TerminalSize TerminalSession::size() const {

@@ -4,10 +4,15 @@
 // the alternate screen with the cursor hidden, line wrap off and the keypad in application
 // mode; the kitty keyboard protocol is switched on when the terminal has it. Restored are the
 // modes, the screen, the cursor and the keyboard protocol: when the session closes, after an
-// error, and from the signal handlers, with async-signal-safe writes only, on SIGQUIT and on a
-// crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL: then the signal is raised again, to end the
-// process as it would have). SIGTSTP from outside gives the terminal back while stopped and
-// takes it again on continuing; SIGWINCH is noted for the front end to redraw.
+// error, and from the signal handlers, with async-signal-safe writes only, on every signal
+// whose default action ends the process (SIGQUIT, a crash: SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+// SIGILL; and, where nobody else handles or ignores them, SIGUSR1, SIGALRM and the rest: then
+// the signal is raised again, to end the process as it would have). Where standard error is
+// this terminal, what is written to it during the session is held and shown after the
+// restore, so that the alternate screen does not take the reports with it. A terminal that
+// takes nothing for about a second holds up no write, the restore included. SIGTSTP from
+// outside gives the terminal back while stopped and takes it again on continuing; SIGWINCH is
+// noted for the front end to redraw.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +50,9 @@ class TerminalSession {
   // Pictures drawn with the kitty graphics protocol are taken off the screen at the restore.
   void usesKittyGraphics();
 
-  // Writes all of text, after what send() left waiting, waiting for the terminal as long as it
-  // takes; false once the terminal has gone away (nothing more is written).
+  // Writes all of text, after what send() left waiting, waiting for the terminal while it
+  // takes bytes; what a terminal that takes nothing for about a second has not taken is given
+  // up. False once the terminal has gone away (nothing more is written).
   bool write(std::string_view text);
   // Hands text to the terminal without waiting: what it does not take now waits, in order, for
   // later calls. A picture's update goes this way, so that a slow terminal (a slow link, a
@@ -71,7 +77,6 @@ class TerminalSession {
 
  private:
   void publishRestore();
-  void waitWritable();
 
   // Writes as much of text as the terminal takes now; returns how much.
   size_t writeNow(std::string_view text);
