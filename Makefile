@@ -142,7 +142,7 @@ WEB_CHECK_ENV = ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(B
 
 # The page in Debian's Chromium, driven by playwright-core (src/host/web/test/).
 test-web: web-check-setup
-	@$(WEB_CHECK_ENV) node --test src/host/web/test/page.test.mjs
+	@$(WEB_CHECK_ENV) node --test src/host/web/test/page.test.mjs src/host/web/test/ux.test.mjs
 
 # The browser front end's goals (bench/web/bench.mjs): the site's size, its first picture,
 # ?timedemo against zept --timedemo, and CPU in play against a minimal page, for

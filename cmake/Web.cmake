@@ -29,7 +29,8 @@ target_link_options(zept_synth PRIVATE
   "--no-entry")
 add_dependencies(zept_web zept_synth)
 
-set(ZEPT_WEB_EXPORTS _malloc _free _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture)
+set(ZEPT_WEB_EXPORTS _malloc _free _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture
+    _zept_pad_control _zept_pad_key _zept_page_waits _zept_machine_seconds)
 list(JOIN ZEPT_WEB_EXPORTS "," ZEPT_WEB_EXPORT_LIST)
 target_link_options(zept_web PRIVATE
   "-sENVIRONMENT=web"

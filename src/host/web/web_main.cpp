@@ -64,6 +64,7 @@ EMSCRIPTEN_KEEPALIVE int zept_run(const char* arguments, int steadyFrames) {
   settings.paced = !plan.options.timedemo();
   settings.sound = !plan.options.timedemo();
   settings.picture = steadyFrames != 0 ? PictureMode::STEADY : PictureMode::RETRACE;
+  settings.gamepad = plan.options.gamepad;
   web::WebFrontEnd frontEnd(settings);
   // The page's entry points reach the front end only while the run is on, however it ends.
   struct Running {
@@ -102,6 +103,34 @@ EMSCRIPTEN_KEEPALIVE void zept_key(int pressed, uint32_t typed, int flags) {
 // The page lost the keyboard: every held key is let go.
 EMSCRIPTEN_KEEPALIVE void zept_focus_lost() {
   if (running != nullptr) running->focusLost();
+}
+
+// A gamepad's control, its name (as the gamepad map has it: "a", "dpleft", "stickright", ...)
+// in zept_key_code(), went down or up.
+EMSCRIPTEN_KEEPALIVE void zept_pad_control(int down) {
+  if (running == nullptr) return;
+  char* name = zept_key_code();
+  name[KEY_CODE_BYTES - 1] = '\0';
+  running->padControlFromPage(name, down != 0);
+}
+
+// One of the page's on-screen controls holds (down) or lets go of the PC key whose name (a key
+// name of the script: "F4", "Enter", "y") is in zept_key_code(); it is repeated as a gamepad's.
+EMSCRIPTEN_KEEPALIVE void zept_pad_key(int down) {
+  if (running == nullptr) return;
+  char* name = zept_key_code();
+  name[KEY_CODE_BYTES - 1] = '\0';
+  running->padKeyFromPage(name, down != 0);
+}
+
+// The page is hidden or paused (1), or shown again (0): machine time waits meanwhile.
+EMSCRIPTEN_KEEPALIVE void zept_page_waits(int waiting) {
+  if (running != nullptr) running->waitFromPage(waiting != 0);
+}
+
+// Machine time of the run in progress, in seconds (0 when none is).
+EMSCRIPTEN_KEEPALIVE double zept_machine_seconds() {
+  return running != nullptr ? double(running->machineNs()) / 1e9 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void zept_steady_frames(int steady) {

@@ -11,6 +11,7 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const screen = $('screen');
+  const pictureArea = $('picture-area');
   const noticeBox = $('notice');
   const noticeText = $('notice-text');
   const noticeDetail = $('notice-detail');
@@ -37,6 +38,7 @@
     noticeText.textContent = text;
     noticeDetail.textContent = detail;
     noticeActions.hidden = !actions;
+    $('pause-actions').hidden = true;
     noticeBox.hidden = false;
   }
 
@@ -55,7 +57,7 @@
   function layout() {
     // The largest 4:3 box in the screen area, centred, in the device's own pixels.
     const ratio = window.devicePixelRatio || 1;
-    const areaWidth = screen.clientWidth, areaHeight = screen.clientHeight;
+    const areaWidth = pictureArea.clientWidth, areaHeight = pictureArea.clientHeight;
     let width = Math.min(areaWidth, areaHeight * 4 / 3);
     let height = width * 3 / 4;
     const pixelWidth = Math.max(1, Math.round(width * ratio));
@@ -72,7 +74,7 @@
     }
     layoutChanged = true;
   }
-  new ResizeObserver(layout).observe(screen);
+  new ResizeObserver(layout).observe(pictureArea);
   window.addEventListener('resize', layout);
   layout();
 
@@ -97,6 +99,7 @@
 
   function frame() {
     requestAnimationFrame(frame);
+    if (running) pollGamepads();
     if (!zept || !running) {
       if (layoutChanged) { layoutChanged = false; draw(); }
       return;
@@ -144,13 +147,13 @@
     muted = !muted;
     localStorage.setItem('zept.muted', muted ? '1' : '0');
     applyVolume();
-    canvas.focus();
+    backToGame();
   });
   volume.addEventListener('input', () => {
     localStorage.setItem('zept.volume', volume.value);
     applyVolume();
   });
-  volume.addEventListener('change', () => canvas.focus());
+  volume.addEventListener('change', () => backToGame());
   applyVolume();
 
   // Opened within the start gesture; resolves once the speaker can take samples.
@@ -223,23 +226,164 @@
     event.target instanceof HTMLButtonElement;
 
   function keyEvent(event) {
-    if (!running || onControl(event) || !event.code) return;
+    if (!running || paused || onControl(event) || !event.code) return;
     event.preventDefault();
+    if (event.code === 'Escape') {
+      if (event.type === 'keydown') pause();
+      return;
+    }
     zept.stringToUTF8(event.code, zept._zept_key_code(), KEY_CODE_BYTES);
     zept._zept_key(event.type === 'keydown' ? 1 : 0,
       event.type === 'keydown' ? typedCodePoint(event.key) : 0, lockFlags(event));
   }
   window.addEventListener('keydown', keyEvent);
   window.addEventListener('keyup', keyEvent);
-  const letGo = () => { if (running) zept._zept_focus_lost(); };
+  const letGo = () => {
+    if (running) zept._zept_focus_lost();
+    gamepadsLetGo();
+  };
   window.addEventListener('blur', letGo);
-  document.addEventListener('visibilitychange', () => { if (document.hidden) letGo(); });
+
+  // --- Waiting -----------------------------------------------------------------------------
+  // While the page is hidden (another tab, a minimised window, a locked phone) or paused by
+  // Esc, the machine waits where it is: machine time, its sound and its held keys stop (the
+  // front end lets go of them), and it goes on from there when the page is shown and goes on.
+  let paused = false;
+  function updateWaiting() {
+    const waiting = document.hidden || paused;
+    if (waiting) gamepadsLetGo();
+    if (running) zept._zept_page_waits(waiting ? 1 : 0);
+  }
+  document.addEventListener('visibilitychange', updateWaiting);
+
+  // Esc: the game waits and the page has the keyboard again, its controls a Tab away.
+  function pause() {
+    if (!running || paused) return;
+    paused = true;
+    updateWaiting();
+    notice('Paused', 'Tab reaches the page\'s controls; a click on the picture goes on.');
+    $('pause-actions').hidden = false;
+    $('go-on').focus();
+  }
+  function goOn() {
+    if (!paused) return;
+    paused = false;
+    noticeBox.hidden = true;
+    updateWaiting();
+    canvas.focus();
+  }
+  $('go-on').addEventListener('click', goOn);
+  // After a control of the bar was used the game has the keyboard again, unless it is paused.
+  const backToGame = () => { if (!paused) canvas.focus(); };
+
+  // --- Touch -------------------------------------------------------------------------------
+  // On a touch screen the page shows its own controls: Left and Right hold F4 and F5 (repeated
+  // as a gamepad's), Pause taps F1, Yes and No type their answer and Enter. A tap on the
+  // picture is Space, a key press wherever the game waits for any key. They reach the program
+  // as a gamepad's keys do.
+  function padKey(name, down) {
+    if (!running || paused) return;
+    zept.stringToUTF8(name, zept._zept_key_code(), KEY_CODE_BYTES);
+    zept._zept_pad_key(down ? 1 : 0);
+  }
+  const tapKeys = (names) => {
+    for (const name of names.split(' ')) {
+      padKey(name, true);
+      padKey(name, false);
+    }
+  };
+  function showTouchControls() {
+    if (document.body.classList.contains('touch')) return;
+    document.body.classList.add('touch');
+    $('touch').hidden = false;
+    layout();
+  }
+  if (matchMedia('(pointer: coarse)').matches) showTouchControls();
+  window.addEventListener('touchstart', showTouchControls, { passive: true });
+
+  for (const button of document.querySelectorAll('#touch [data-taps]')) {
+    button.addEventListener('click', () => tapKeys(button.dataset.taps));
+  }
+  for (const button of document.querySelectorAll('#touch [data-holds]')) {
+    const key = button.dataset.holds;
+    let pointer = null;
+    const release = () => {
+      if (pointer === null) return;
+      pointer = null;
+      button.classList.remove('held');
+      padKey(key, false);
+    };
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      if (pointer !== null || !running) return;
+      pointer = event.pointerId;
+      button.setPointerCapture(event.pointerId);
+      button.classList.add('held');
+      padKey(key, true);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      button.addEventListener(type, (event) => { if (event.pointerId === pointer) release(); });
+    }
+    // Activated without a pointer (a screen reader, the keyboard): one press.
+    button.addEventListener('click', (event) => { if (event.detail === 0) tapKeys(key); });
+  }
+  for (const button of document.querySelectorAll('#touch button')) {
+    button.addEventListener('contextmenu', (event) => event.preventDefault());
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    if (paused) goOn();
+    else if (event.pointerType === 'touch' || event.pointerType === 'pen') tapKeys('Space');
+  });
+
+  // --- Gamepads ------------------------------------------------------------------------------
+  // Polled at every refresh through the Gamepad API: the standard layout's buttons, and the
+  // left stick's left and right, by the names of the gamepad map, whose keys the program
+  // presses (the d-pad and the stick steer, Start is F1, ...).
+  const GAMEPAD_BUTTONS = ['a', 'b', 'x', 'y', 'leftshoulder', 'rightshoulder', 'lefttrigger',
+    'righttrigger', 'back', 'start', 'leftstick', 'rightstick', 'dpup', 'dpdown', 'dpleft',
+    'dpright', 'guide', 'touchpad'];
+  // How far the stick goes to press, and comes back to release (of 1), as the window has it.
+  const STICK_PRESS = 16000 / 32767, STICK_RELEASE = 12000 / 32767;
+  const padsHeld = new Map();  // gamepad index -> the names of its controls held
+  function padControl(name, down) {
+    zept.stringToUTF8(name, zept._zept_key_code(), KEY_CODE_BYTES);
+    zept._zept_pad_control(down ? 1 : 0);
+  }
+  function pollGamepads() {
+    if (paused || document.hidden || !navigator.getGamepads) return;
+    const present = new Set();
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      present.add(pad.index);
+      const was = padsHeld.get(pad.index) ?? new Set();
+      const now = new Set();
+      pad.buttons.forEach((button, i) => {
+        if (i < GAMEPAD_BUTTONS.length && button.pressed) now.add(GAMEPAD_BUTTONS[i]);
+      });
+      const x = pad.axes[0] ?? 0;
+      for (const [name, along] of [['stickleft', -x], ['stickright', x]]) {
+        if (along >= STICK_PRESS || (was.has(name) && along >= STICK_RELEASE)) now.add(name);
+      }
+      for (const name of was) if (!now.has(name)) padControl(name, false);
+      for (const name of now) if (!was.has(name)) padControl(name, true);
+      padsHeld.set(pad.index, now);
+    }
+    // A pad unplugged lets go of what it held.
+    for (const [index, held] of padsHeld) {
+      if (present.has(index)) continue;
+      for (const name of held) padControl(name, false);
+      padsHeld.delete(index);
+    }
+  }
+  // The program has let go of every key (or the run ended): a control still held presses
+  // again at the next poll.
+  const gamepadsLetGo = () => padsHeld.clear();
 
   // --- Controls ----------------------------------------------------------------------------
   $('fullscreen').addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else screen.requestFullscreen().catch((e) => console.warn('zept: no fullscreen:', e));
-    canvas.focus();
+    backToGame();
   });
   // The ready layout of key bindings that makes the arrow keys F4 and F5; a run takes it at
   // its start, and a recording holds the bound keys.
@@ -255,13 +399,15 @@
   faithful.addEventListener('change', () => {
     localStorage.setItem('zept.faithful', faithful.checked ? '1' : '0');
     if (running) zept._zept_steady_frames(faithful.checked ? 0 : 1);
-    canvas.focus();
+    backToGame();
   });
   const keysPanel = $('keys'), keysToggle = $('keys-toggle');
   keysToggle.addEventListener('click', () => {
     keysPanel.hidden = !keysPanel.hidden;
+    // Above the bar, however many rows it has.
+    keysPanel.style.bottom = `${$('bar').offsetHeight + 4}px`;
     keysToggle.setAttribute('aria-expanded', String(!keysPanel.hidden));
-    canvas.focus();
+    backToGame();
   });
 
   $('save').addEventListener('click', () => {
@@ -295,6 +441,7 @@
   async function start() {
     if (running || !zept) return;
     running = true;
+    paused = false;
     recordingReady = false;
     errors.length = 0;
     figures.value = '';
@@ -321,6 +468,8 @@
     }
     if (speaker) speaker.reset();
     shownSerial = -1;
+    // A page hidden as the run starts waits from its first step.
+    setTimeout(updateWaiting);
     const commandLine = args.join('\n');
     const bytes = commandLine.length * 4 + 1;
     const argument = zept._malloc(bytes);
@@ -334,6 +483,8 @@
     }
     zept._free(argument);
     running = false;
+    paused = false;
+    gamepadsLetGo();
     recordingReady = replayName === null && timedemoName === null && status === 0;
     $('save').hidden = !recordingReady;
     notice('The program has ended.', errors.join('\n') || (status !== 0 ? `exit status ${status}` : ''), true);
@@ -343,6 +494,8 @@
   // The first click anywhere or key starts a run; that key is not passed on.
   function gesture(event) {
     if (running || !zept || !noticeActions.hidden) return;
+    // Tab moves the focus, as on any page; keys on the page's controls are theirs.
+    if (event.type === 'keydown' && (event.key === 'Tab' || onControl(event))) return;
     if (event.type === 'keydown') {
       event.preventDefault();
       event.stopPropagation();
@@ -409,6 +562,8 @@
         },
       };
     }
+    // Machine time of the run in progress, in seconds: what the page's figures and tests read.
+    window.zeptMachineSeconds = () => zept._zept_machine_seconds();
     document.body.dataset.ready = '1';
     if (timedemoName !== null) start();
     else notice('click or press a key to start');
