@@ -505,6 +505,25 @@
   window.addEventListener('pointerdown', gesture);
   window.addEventListener('keydown', gesture, { capture: true });
 
+  // --- Offline -----------------------------------------------------------------------------
+  // The site's service worker keeps it for offline play. When a new version of the site takes
+  // over from the one this page came from, a page that has not started a run loads again, so
+  // that it is the new version that plays.
+  const arrivedBytes = (response) => {
+    if (!response.ok) throw new Error(`${response.url}: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  };
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    const updating = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (updating && !running && noticeActions.hidden) location.reload();
+    });
+    navigator.serviceWorker.register('service_worker.js')
+      .catch((e) => console.warn('zept: the site is not kept for offline play:', e));
+  }
+  keepOffline();
+
   // The program's blocking steps give the browser its thread back through its sleep import,
   // which suspends the program's stack while the page runs (WebAssembly's JavaScript Promise
   // Integration): the import is made suspending and the run's export promising.
@@ -518,12 +537,14 @@
       receiveInstance({ exports }, module);
     };
     WebAssembly.instantiateStreaming(fetch('zept.wasm'), imports)
-      .catch(() => fetch('zept.wasm').then((r) => r.arrayBuffer())
+      .catch(() => fetch('zept.wasm').then(arrivedBytes)
         .then((bytes) => WebAssembly.instantiate(bytes, imports)))
-      .then(ready, (e) => notice('The program could not be loaded.', String(e)));
+      .then(ready, (e) => notice('The program could not be loaded.',
+        `zept.wasm: ${e.message || e}. Reload the page to try again.`));
     return {};
   }
 
+  if (document.body.dataset.loadFailed) return;  // said so already
   if (!canSuspend) {
     notice('This browser cannot run zept.', 'It needs WebAssembly JavaScript Promise Integration ' +
       '(WebAssembly.Suspending and WebAssembly.promising), as in Chromium and Chrome 137 or later.');

@@ -317,3 +317,48 @@ describe('the keyboard and a screen reader', () => {
     assert.deepEqual(problems, []);
   });
 });
+
+describe('offline and installable', () => {
+  it('has a manifest with the name, standalone display, the game\'s colours and PNG icons of 192 and 512', async () => {
+    const manifest = await (await fetch(`${server.url}manifest.webmanifest`)).json();
+    assert.equal(manifest.name, 'zept');
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.background_color, '#000000');
+    const sizes = [];
+    for (const icon of manifest.icons) {
+      const png = Buffer.from(await (await fetch(new URL(icon.src, server.url))).arrayBuffer());
+      assert.equal(png.subarray(1, 4).toString(), 'PNG', icon.src);
+      const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+      assert.equal(icon.sizes, `${width}x${height}`, icon.src);
+      sizes.push(icon.sizes);
+    }
+    assert.deepEqual(sizes, ['192x192', '512x512']);
+  });
+
+  it('plays offline once loaded', async () => {
+    const context = await browser.newContext();
+    const { page, problems } = await openPage(browser, server.url, context);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await until('the worker to keep the page', () => page.evaluate(() => navigator.serviceWorker.controller !== null), 10000);
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]');
+    await page.mouse.click(300, 300);
+    await until('the title page', () => onTitlePage(page), 5000);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  for (const [name, how] of [['zept.js', 'abort'], ['page.js', 404], ['zept.wasm', 'abort'], ['zept.wasm', 404]]) {
+    it(`says so when ${name} does not arrive (${how})`, async () => {
+      const context = await browser.newContext();
+      await context.route(`**/${name}`, (route) => (how === 'abort' ? route.abort() : route.fulfill({ status: 404 })));
+      const page = await context.newPage();
+      await page.goto(server.url);
+      const text = name === 'zept.wasm' ? 'The program could not be loaded.' : 'The page could not be loaded.';
+      await page.waitForSelector(`#notice-text:has-text("${text}")`, { timeout: 5000 });
+      assert.match(await page.textContent('#notice-detail'), new RegExp(`${name.replace('.', '\\.')}.*Reload the page`));
+      await context.close();
+    });
+  }
+});
