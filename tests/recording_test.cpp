@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zept::host {
 namespace {
@@ -168,6 +169,68 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
     EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << parsed.error;
     EXPECT_TRUE(parsed.recording.events.empty());
   }
+}
+
+// The compact form: the clock readings that machine time makes are left out, times are steps,
+// and reading it back gives every other event at its very time.
+TEST(RecordingCompact, LeavesOutTheMachineTimeClockAndReadsBackTheSameEvents) {
+  const std::string full = std::string(kHeader) +
+                           "@1.500000000 press F5 shift=00 char=00\n"
+                           "@1.505000001 clock 12:00:01.50\n"
+                           "@1.530000000 release F5 shift=00 char=00\n"
+                           "@2.000000000 input 79\n" +
+                           kExit;
+  const RecordingParse parsed = parseRecording(full, "full.rec");
+  ASSERT_EQ(parsed.error, "");
+  std::string error;
+  const std::string compact = compactRecording(parsed.recording, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(compact,
+            "zept-compact 1 speed=100 speaker=filtered clock=12:00:00.00 input=console "
+            "output=console\n"
+            "1500000000 press F5 shift=00 char=00\n"
+            "30000000 release F5 shift=00 char=00\n"
+            "470000000 input 79\n"
+            "7000000000 exit frames=630 picture=0123456789abcdef sound=fedcba9876543210\n");
+  const RecordingParse back = parseRecording(compact, "compact.rec");
+  ASSERT_EQ(back.error, "");
+  EXPECT_TRUE(back.recording.clockFromMachineTime);
+  std::vector<std::string> lines;
+  for (const RecordedEvent& e : back.recording.events) lines.push_back(formatRecordedEvent(e));
+  std::vector<std::string> expected;
+  for (const RecordedEvent& e : parsed.recording.events) {
+    if (e.kind != Kind::CLOCK) expected.push_back(formatRecordedEvent(e));
+  }
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(RecordingCompact, RefusesWhatItCannotHold) {
+  // A clock reading that machine time does not make (a wall clock's) cannot be left out.
+  const RecordingParse wall =
+      parseRecording(std::string(kHeader) + "@1.000000000 clock 15:00:00.00\n" + kExit, "w.rec");
+  ASSERT_EQ(wall.error, "");
+  std::string error;
+  EXPECT_EQ(compactRecording(wall.recording, error), "");
+  EXPECT_EQ(
+      error,
+      "the clock read at 1.000000000 s is not the recording's clock run on with machine time");
+
+  const std::string compactHeader =
+      "zept-compact 1 speed=100 speaker=filtered clock=12:00:00.00 input=console output=console\n";
+  const struct {
+    std::string text, error;
+  } cases[] = {
+      {compactHeader + "x1 press F5 shift=00 char=00\n",
+       "c.rec:2: 'x1' is not a number of nanoseconds since the last event"},
+      {compactHeader + "-5 press F5 shift=00 char=00\n",
+       "c.rec:2: '-5' is not a number of nanoseconds since the last event"},
+      {compactHeader +
+           "5 clock 12:00:00.00\n9 exit frames=0 picture=0123456789abcdef sound=fedcba9876543210\n",
+       "c.rec:2: a clock reading in a compact recording"},
+      {compactHeader + "5 press F5 shift=00 char=00\n",
+       "c.rec:2: the recording stops without its exit line (the recorded run was cut short)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseRecording(c.text, "c.rec").error, c.error) << c.text;
 }
 
 TEST(RecordingFormat, AFileThatCannotBeReadSaysSo) {

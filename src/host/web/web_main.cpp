@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "host/host_core.h"
 #include "host/options.h"
+#include "host/recording.h"
 #include "host/run_plan.h"
 #include "host/web/web_front_end.h"
 
@@ -131,6 +132,16 @@ EMSCRIPTEN_KEEPALIVE void zept_page_waits(int waiting) {
 // Machine time of the run in progress, in seconds (0 when none is).
 EMSCRIPTEN_KEEPALIVE double zept_machine_seconds() {
   return running != nullptr ? double(running->machineNs()) / 1e9 : 0;
+}
+
+// The compact form of the recording at path (recording.h), for a link that replays it; "" when
+// it has none (a clock reading that machine time does not make, a damaged file).
+EMSCRIPTEN_KEEPALIVE const char* zept_compact_recording(const char* path) {
+  static std::string compact;
+  const RecordingParse parsed = loadRecording(path);
+  std::string error;
+  compact = parsed.error.empty() ? compactRecording(parsed.recording, error) : "";
+  return compact.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void zept_steady_frames(int steady) {

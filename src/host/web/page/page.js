@@ -427,6 +427,77 @@
   });
   $('again').addEventListener('click', () => start());
 
+  // --- Sharing -------------------------------------------------------------------------------
+  // A link that replays a run: its recording in the compact form (no clock readings, times as
+  // steps), deflated and in base64url, in the link's fragment, so that no server keeps it.
+  const SHARE_PREFIX = '#run=';
+  const sharedRun = location.hash.startsWith(SHARE_PREFIX) ? location.hash.slice(SHARE_PREFIX.length) : null;
+  const SHARED_PATH = '/recordings/shared.rec';
+
+  async function pipeBytes(bytes, stream) {
+    const piped = new Blob([bytes]).stream().pipeThrough(stream);
+    return new Uint8Array(await new Response(piped).arrayBuffer());
+  }
+  async function shareLink(path) {
+    const compact = zept.UTF8ToString(zept._zept_compact_recording(pathArgument(path)));
+    if (!compact || typeof CompressionStream !== 'function') return null;
+    const deflated = await pipeBytes(new TextEncoder().encode(compact), new CompressionStream('deflate-raw'));
+    let binary = '';
+    for (const byte of deflated) binary += String.fromCharCode(byte);
+    const data = btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return `${location.origin}${location.pathname}${SHARE_PREFIX}${data}`;
+  }
+  // The path as a C string on the program's heap, for the next call only.
+  let pathBuffer = 0;
+  function pathArgument(path) {
+    if (pathBuffer) zept._free(pathBuffer);
+    const bytes = path.length * 4 + 1;
+    pathBuffer = zept._malloc(bytes);
+    zept.stringToUTF8(path, pathBuffer, bytes);
+    return pathBuffer;
+  }
+  async function offerShareLink(path) {
+    const share = $('share');
+    share.hidden = true;
+    try {
+      const link = await shareLink(path);
+      if (!link) return;
+      share.href = link;
+      share.hidden = false;
+    } catch (e) {
+      console.warn('zept: no link for this game:', e);
+    }
+  }
+  // The shared run from the link's fragment, as a recording to replay.
+  async function sharedRecording() {
+    const base64 = sharedRun.replace(/-/g, '+').replace(/_/g, '/');
+    let binary;
+    try {
+      binary = atob(base64 + '='.repeat((4 - base64.length % 4) % 4));
+    } catch (e) {
+      throw new Error('the link\'s game is damaged (not base64url)');
+    }
+    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    let text;
+    try {
+      text = await pipeBytes(bytes, new DecompressionStream('deflate-raw'));
+    } catch (e) {
+      throw new Error('the link\'s game is damaged or cut short');
+    }
+    zept.FS.mkdirTree('/recordings');
+    zept.FS.writeFile(SHARED_PATH, text);
+    return SHARED_PATH;
+  }
+
+  // The time of day now as --clock takes it: a run's clock runs on with machine time, so that
+  // its recording's clock readings need not travel in a link.
+  function clockNow() {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}.` +
+      two(Math.floor(now.getMilliseconds() / 10));
+  }
+
   // --- Runs --------------------------------------------------------------------------------
   async function fetchRecording(name) {
     if (!validName(name)) throw new Error(`"${name}" is not a recording's file name`);
@@ -455,8 +526,10 @@
         await openAudio();
         if (replayName !== null) {
           args = ['--replay', await fetchRecording(replayName)];
+        } else if (sharedRun !== null) {
+          args = ['--replay', await sharedRecording()];
         } else {
-          args = ['--record', RECORDING_PATH];
+          args = ['--record', RECORDING_PATH, '--clock', clockNow()];
           if (arrows.checked) args.push('--keys', 'arrows');  // a replay plays the recorded keys
         }
       }
@@ -487,6 +560,8 @@
     gamepadsLetGo();
     recordingReady = replayName === null && timedemoName === null && status === 0;
     $('save').hidden = !recordingReady;
+    $('share').hidden = true;
+    if (status === 0) offerShareLink(args[1]);
     notice('The program has ended.', errors.join('\n') || (status !== 0 ? `exit status ${status}` : ''), true);
     document.body.dataset.exitStatus = String(status);
   }

@@ -2,7 +2,7 @@
 // hidden, a whole game on a touch screen upright and on its side, a gamepad, and the keyboard
 // and screen reader's way to the page's own controls.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { canvasLook, launch, openPage, runZept, scratchDir, serve, until } from './harness.mjs';
@@ -361,4 +361,74 @@ describe('offline and installable', () => {
       await context.close();
     });
   }
+});
+
+describe('a shared game', () => {
+  it('is a link after a run that replays the very run in the page and natively', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    await page.mouse.click(480, 360);
+    await until('the title page', () => onTitlePage(page), 5000);
+    await untilPlay(page, () => page.keyboard.press('Space'));
+    for (let i = 0; i < 8; ++i) {
+      await page.keyboard.press('F5');
+      await nextFrames(page);
+    }
+    await page.keyboard.press('F2');
+    await page.waitForSelector('#share:not([hidden])', { timeout: 5000 });
+    const link = await page.getAttribute('#share', 'href');
+    const fragment = new URL(link).hash;
+    assert.match(fragment, /^#run=[A-Za-z0-9_-]+$/);
+    const saved = await endAndSave(page, 'shared-source.rec');
+    const exit = (await readFile(saved, 'utf8')).split('\n').find((l) => / exit /.test(l));
+
+    // The native program replays the link's text as a file.
+    const linkFile = join(recordings, 'shared.link');
+    await writeFile(linkFile, fragment.slice('#run='.length));
+    await replaysNatively(linkFile);
+
+    // The link opened replays it at the real pace, to the same end and hashes (a replay that
+    // leaves its recording fails with a message).
+    const shared = await openPage(browser, link);
+    const started = Date.now();
+    await shared.page.mouse.click(480, 360);
+    await shared.page.waitForSelector('#notice-actions:not([hidden])', { timeout: 60000 });
+    assert.equal(await shared.page.getAttribute('body', 'data-exit-status'), '0');
+    assert.equal(await shared.page.textContent('#notice-detail'), '');
+    const machine = Number(/^@([\d.]+)/.exec(exit)[1]);
+    assert.ok((Date.now() - started) / 1000 > machine * 0.9, 'at the real pace');
+    assert.deepEqual(problems, []);
+    assert.deepEqual(shared.problems, []);
+    await page.context().close();
+    await shared.page.context().close();
+  });
+
+  it('keeps a five-minute game within 8 KB of link', async () => {
+    // Five minutes of play as a person plays it: the paddle steered every second or so, the
+    // desktop's key repeat while a key is held, the times a little uneven.
+    let seed = 7;
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const lines = ['13.0 tap Space'];
+    for (let t = 14; t < 300;) {
+      const key = random() < 0.5 ? 'F4' : 'F5';
+      const held = 0.1 + random() * 0.5;
+      lines.push(`${t.toFixed(3)} press ${key}`);
+      for (let r = 0.5; r < held; r += 0.033 + random() * 0.004) lines.push(`${(t + r).toFixed(3)} press ${key}`);
+      lines.push(`${(t + held).toFixed(3)} release ${key}`);
+      t += held + 0.3 + random() * 1.2;
+    }
+    lines.push('+0.5 tap F2');
+    const script = join(recordings, 'five.script');
+    await writeFile(script, lines.join('\n') + '\n');
+    const made = await runZept(['--headless', '--script', script, '--record', join(recordings, 'five.rec')]);
+    assert.equal(made.status, 0, made.stderr);
+    const { page, problems } = await openPage(browser, `${server.url}?timedemo=five.rec`);
+    await page.waitForSelector('#share:not([hidden])', { timeout: 60000 });
+    const link = await page.getAttribute('#share', 'href');
+    console.log(`a five-minute game's link: ${link.length} bytes (${(await readFile(join(recordings, 'five.rec'))).length} bytes of recording)`);
+    assert.ok(link.length <= 8192, `the link is ${link.length} bytes`);
+    await writeFile(join(recordings, 'five.link'), new URL(link).hash.slice('#run='.length));
+    await replaysNatively(join(recordings, 'five.link'));
+    assert.deepEqual(problems, []);
+    await page.context().close();
+  });
 });
