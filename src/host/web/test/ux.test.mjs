@@ -40,6 +40,13 @@ async function untilPlay(page, press) {
   }, 25000);
 }
 
+// A click starts the program, and Space ends its title page.
+async function playByKeyboard(page) {
+  await page.mouse.click(480, 360);
+  await until('the title page', () => onTitlePage(page), 5000);
+  await untilPlay(page, () => page.keyboard.press('Space'));
+}
+
 // The paddle goes the given way (+1 right, -1 left) while hold() holds it.
 async function paddleMoves(page, direction, hold) {
   const from = await until('the paddle', () => paddleX(page), 3000);
@@ -87,9 +94,7 @@ async function recordedKeys(path) {
 describe('a page that waits while it is hidden', () => {
   it('stops machine time, sound and held keys, and goes on where it was when shown', async () => {
     const { page, problems } = await openPage(browser, server.url);
-    await page.mouse.click(480, 360);
-    await until('the title page', () => onTitlePage(page), 5000);
-    await untilPlay(page, () => page.keyboard.press('Space'));
+    await playByKeyboard(page);
     const from = await until('the paddle', () => paddleX(page), 3000);
     await page.keyboard.down('F5');
     await until('the paddle to move', async () => (await paddleX(page)) > from, 5000);
@@ -366,9 +371,7 @@ describe('offline and installable', () => {
 describe('a shared game', () => {
   it('is a link after a run that replays the very run in the page and natively', async () => {
     const { page, problems } = await openPage(browser, server.url);
-    await page.mouse.click(480, 360);
-    await until('the title page', () => onTitlePage(page), 5000);
-    await untilPlay(page, () => page.keyboard.press('Space'));
+    await playByKeyboard(page);
     for (let i = 0; i < 8; ++i) {
       await page.keyboard.press('F5');
       await nextFrames(page);
