@@ -2,10 +2,14 @@
 // hidden, a whole game on a touch screen upright and on its side, a gamepad, and the keyboard
 // and screen reader's way to the page's own controls.
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { spawnSync } from 'node:child_process';
+import { cp, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { canvasLook, launch, openPage, runZept, scratchDir, serve, until } from './harness.mjs';
+import { fileURLToPath } from 'node:url';
+import {
+  canvasLook, launch, openPage, runZept, scratchDir, serve, SITE, until,
+} from './harness.mjs';
 import {
   fakeGamepad, machineSeconds, machineTimePasses, machineTimeStands, setHidden, setPad, touchHold,
 } from './ux_support.mjs';
@@ -352,6 +356,43 @@ describe('offline and installable', () => {
     await until('the title page', () => onTitlePage(page), 5000);
     assert.deepEqual(problems, []);
     await context.close();
+  });
+
+  it('replaces the site kept with a new version of it at the next load', async () => {
+    // A copy of the site served on its own, which then changes as a new build changes it.
+    const site = await scratchDir();
+    await cp(SITE, site, { recursive: true });
+    const copy = await serve(site);
+    const context = await browser.newContext();
+    try {
+      const { page, problems } = await openPage(browser, copy.url, context);
+      await until('the worker to keep the page', () => page.evaluate(() => navigator.serviceWorker.controller !== null), 10000);
+      const version = () => page.evaluate(() => document.querySelector('meta[name="zept-test-version"]')?.content ?? null);
+      assert.equal(await version(), null);
+
+      const index = join(site, 'index.html');
+      await writeFile(index, (await readFile(index, 'utf8')).replace('<title>', '<meta name="zept-test-version" content="2">\n<title>'));
+      const source = (path) => fileURLToPath(new URL(`../../../../${path}`, import.meta.url));
+      const made = spawnSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${source('src/host/web/service_worker.js.in')}`,
+        '-P', source('cmake/WebServiceWorker.cmake')], { encoding: 'utf8' });
+      assert.equal(made.status, 0, made.stderr);
+
+      // The load after the change comes from the old version kept, finds the new worker and
+      // loads again from the new version.
+      await page.reload();
+      await until('the new version of the page', async () => {
+        try {
+          return (await version()) === '2';
+        } catch {
+          return false;  // between two loads
+        }
+      }, 15000);
+      await page.waitForSelector('body[data-ready="1"]');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      copy.close();
+    }
   });
 
   for (const [name, how] of [['zept.js', 'abort'], ['page.js', 404], ['zept.wasm', 'abort'], ['zept.wasm', 404]]) {
