@@ -439,22 +439,15 @@
     return new Uint8Array(await new Response(piped).arrayBuffer());
   }
   async function shareLink(path) {
-    const compact = zept.UTF8ToString(zept._zept_compact_recording(pathArgument(path)));
+    const argument = heapString(path);
+    const compact = zept.UTF8ToString(zept._zept_compact_recording(argument));
+    zept._free(argument);
     if (!compact || typeof CompressionStream !== 'function') return null;
     const deflated = await pipeBytes(new TextEncoder().encode(compact), new CompressionStream('deflate-raw'));
     let binary = '';
     for (const byte of deflated) binary += String.fromCharCode(byte);
     const data = btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
     return `${location.origin}${location.pathname}${SHARE_PREFIX}${data}`;
-  }
-  // The path as a C string on the program's heap, for the next call only.
-  let pathBuffer = 0;
-  function pathArgument(path) {
-    if (pathBuffer) zept._free(pathBuffer);
-    const bytes = path.length * 4 + 1;
-    pathBuffer = zept._malloc(bytes);
-    zept.stringToUTF8(path, pathBuffer, bytes);
-    return pathBuffer;
   }
   async function offerShareLink(path) {
     const share = $('share');
@@ -499,6 +492,14 @@
   }
 
   // --- Runs --------------------------------------------------------------------------------
+  // A string as UTF-8 on the program's heap, for an entry point; the caller frees it.
+  function heapString(text) {
+    const bytes = text.length * 4 + 1;
+    const address = zept._malloc(bytes);
+    zept.stringToUTF8(text, address, bytes);
+    return address;
+  }
+
   async function fetchRecording(name) {
     if (!validName(name)) throw new Error(`"${name}" is not a recording's file name`);
     const response = await fetch(encodeURIComponent(name));
@@ -543,10 +544,7 @@
     shownSerial = -1;
     // A page hidden as the run starts waits from its first step.
     setTimeout(updateWaiting);
-    const commandLine = args.join('\n');
-    const bytes = commandLine.length * 4 + 1;
-    const argument = zept._malloc(bytes);
-    zept.stringToUTF8(commandLine, argument, bytes);
+    const argument = heapString(args.join('\n'));
     let status;
     try {
       status = await zept._zept_run(argument, faithful.checked ? 0 : 1);
