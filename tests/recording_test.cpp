@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,53 @@ TEST(RecordingCompact, RefusesWhatItCannotHold) {
        "c.rec:2: the recording stops without its exit line (the recorded run was cut short)"},
   };
   for (const auto& c : cases) EXPECT_EQ(parseRecording(c.text, "c.rec").error, c.error) << c.text;
+}
+
+// A file holding the compact form as a link carries it: base64url of its deflate stream, raw
+// (as the page makes it) or in zlib's wrapping; a stream cut short is refused whole.
+TEST(RecordingCompact, AFileMayHoldItAsTheLinkCarriesIt) {
+  const struct {
+    const char* name;
+    std::string contents, error;
+  } cases[] = {
+      {"raw",
+       "TUtbCsMgEPzPKfYCLZrEJC3sb-9h1pVIHopuoPT0tVBoh4F5MPPiJBeKe7IkoKEkZodaqY-"
+       "zK2f0YRPO7IC2SCvq9q5U5bVOwpFOQYpHiRtDPOUvNtqoLyBlLgUeBsoSvGBtaLG5ajP-"
+       "RvwMAj7bnQsOXT0FkjMzKt12vRnG6WZncuyhxPNw6NnRbG_TOJi-a7Vq3g\n",
+       ""},
+      {"zlib",
+       "eNpNS1sKwyAQ_M8p9gItmsQkLexv72HWlUgeim6g9PS1UGiHgXkw8-IkF4p7siSgoSRmh1qpj7MrZ_RhE87sgLZIK-"
+       "r2rlTltU7CkU5BikeJG0M85S822qgvIGUuBR4GyhK8YG1osblqM_5G_"
+       "AwCPtudCw5dPQWSMzMq3Xa9GcbpZmdy7KHE83Do2dFsb9M4mL5rtWrezCg-zQ",
+       ""},
+      {"cut",
+       "TUtbCsMgEPzPKfYCLZrEJC3sb-9h1pVIHopuoPT0tVBoh4F5MPPiJBeKe7IkoKEkZodaqY-"
+       "zK2f0YRPO7IC2SCvq9q5U5bVOwpFOQYpHiRtDPOUvNtqoLyBlLgUeBsoSvGBtaLG5ajP-"
+       "RvwMAj7bnQsOXT0FkjMzKt12vRnG6WZncuyhxPNw6NnRbG_TOA",
+       ": not a zept recording, nor a compact one as a link carries it (its deflate stream is "
+       "damaged or cut short)"},
+      {"word", "hello",
+       ": not a zept recording, nor a compact one as a link carries it (its deflate "
+       "stream is damaged or cut short)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = ::testing::TempDir() + "compact-" + c.name + ".link";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << c.contents;
+    }
+    const RecordingParse parsed = loadRecording(path);
+    if (c.error.empty()) {
+      ASSERT_EQ(parsed.error, "") << c.name;
+      EXPECT_TRUE(parsed.recording.clockFromMachineTime) << c.name;
+      ASSERT_EQ(parsed.recording.events.size(), 2u) << c.name;
+      EXPECT_EQ(formatRecordedEvent(parsed.recording.events[0]),
+                "@1.500000000 press F5 shift=00 char=00\n");
+      EXPECT_EQ(parsed.recording.events[1].machineNs, 9'000'000'000u);
+    } else {
+      EXPECT_EQ(parsed.error, path + c.error) << c.name;
+    }
+  }
 }
 
 TEST(RecordingFormat, AFileThatCannotBeReadSaysSo) {

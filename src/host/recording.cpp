@@ -426,7 +426,9 @@ bool inflateLink(std::string_view text, std::string& out, std::string& error) {
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END)
-    error = "the compact recording's deflate stream is damaged or cut short";
+    error =
+        "not a zept recording, nor a compact one as a link carries it (its deflate stream is "
+        "damaged or cut short)";
 #else
   (void)out;
   error = "this build of zept reads the compact recording only as text";

@@ -446,6 +446,17 @@ describe('a shared game', () => {
     await shared.page.context().close();
   });
 
+  for (const [fragment, message] of [['#run=!!!', /not base64url/], ['#run=AAAAAAAA', /damaged or cut short/]]) {
+    it(`refuses a damaged link (${fragment}) with a message`, async () => {
+      const { page } = await openPage(browser, `${server.url}${fragment}`);
+      await page.mouse.click(480, 360);
+      await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
+      assert.equal(await page.textContent('#notice-text'), 'The program could not start.');
+      assert.match(await page.textContent('#notice-detail'), message);
+      await page.context().close();
+    });
+  }
+
   it('keeps a five-minute game within 8 KB of link', async () => {
     // Five minutes of play as a person plays it: the paddle steered every second or so, the
     // desktop's key repeat while a key is held, the times a little uneven.
