@@ -327,8 +327,10 @@
     // Activated without a pointer (a screen reader, the keyboard): one press.
     button.addEventListener('click', (event) => { if (event.detail === 0) tapKeys(key); });
   }
-  for (const button of document.querySelectorAll('#touch button')) {
-    button.addEventListener('contextmenu', (event) => event.preventDefault());
+  for (const element of [canvas, ...document.querySelectorAll('#touch button')]) {
+    element.addEventListener('contextmenu', (event) => {
+      if (document.body.classList.contains('touch')) event.preventDefault();
+    });
   }
   canvas.addEventListener('pointerdown', (event) => {
     if (paused) goOn();
