@@ -83,15 +83,28 @@ EMSCRIPTEN_KEEPALIVE char* zept_key_code() {
   return code;
 }
 
+}  // extern "C"
+
+namespace {
+
+// What the page wrote into zept_key_code(), however long it was.
+const char* textFromPage() {
+  char* text = zept_key_code();
+  text[KEY_CODE_BYTES - 1] = '\0';
+  return text;
+}
+
+}  // namespace
+
+extern "C" {
+
 // A key event of the page, its KeyboardEvent.code in zept_key_code(): press (an auto-repeat
 // too) or release, the code point of KeyboardEvent.key when it is one character (else 0), and
 // flags: 1 the key is AltGraph, 2 NumLock, 4 CapsLock, 8 ScrollLock on after the event.
 EMSCRIPTEN_KEEPALIVE void zept_key(int pressed, uint32_t typed, int flags) {
   if (running == nullptr) return;
-  char* code = zept_key_code();
-  code[KEY_CODE_BYTES - 1] = '\0';
   web::KeyInput input;
-  input.code = code;
+  input.code = textFromPage();
   input.pressed = pressed != 0;
   input.typed = typed;
   input.altGraph = (flags & 1) != 0;
@@ -109,19 +122,13 @@ EMSCRIPTEN_KEEPALIVE void zept_focus_lost() {
 // A gamepad's control, its name (as the gamepad map has it: "a", "dpleft", "stickright", ...)
 // in zept_key_code(), went down or up.
 EMSCRIPTEN_KEEPALIVE void zept_pad_control(int down) {
-  if (running == nullptr) return;
-  char* name = zept_key_code();
-  name[KEY_CODE_BYTES - 1] = '\0';
-  running->padControlFromPage(name, down != 0);
+  if (running != nullptr) running->padControlFromPage(textFromPage(), down != 0);
 }
 
 // One of the page's on-screen controls holds (down) or lets go of the PC key whose name (a key
 // name of the script: "F4", "Enter", "y") is in zept_key_code(); it is repeated as a gamepad's.
 EMSCRIPTEN_KEEPALIVE void zept_pad_key(int down) {
-  if (running == nullptr) return;
-  char* name = zept_key_code();
-  name[KEY_CODE_BYTES - 1] = '\0';
-  running->padKeyFromPage(name, down != 0);
+  if (running != nullptr) running->padKeyFromPage(textFromPage(), down != 0);
 }
 
 // The page is hidden or paused (1), or shown again (0): machine time waits meanwhile.

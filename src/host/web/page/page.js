@@ -225,6 +225,9 @@
   const onControl = (event) => event.target instanceof HTMLInputElement ||
     event.target instanceof HTMLButtonElement;
 
+  // A key's code or name, into the program's own buffer for the key entry points.
+  const keyText = (text) => zept.stringToUTF8(text, zept._zept_key_code(), KEY_CODE_BYTES);
+
   function keyEvent(event) {
     if (!running || paused || onControl(event) || !event.code) return;
     event.preventDefault();
@@ -232,7 +235,7 @@
       if (event.type === 'keydown') pause();
       return;
     }
-    zept.stringToUTF8(event.code, zept._zept_key_code(), KEY_CODE_BYTES);
+    keyText(event.code);
     zept._zept_key(event.type === 'keydown' ? 1 : 0,
       event.type === 'keydown' ? typedCodePoint(event.key) : 0, lockFlags(event));
   }
@@ -283,7 +286,7 @@
   // as a gamepad's keys do.
   function padKey(name, down) {
     if (!running || paused) return;
-    zept.stringToUTF8(name, zept._zept_key_code(), KEY_CODE_BYTES);
+    keyText(name);
     zept._zept_pad_key(down ? 1 : 0);
   }
   const tapKeys = (names) => {
@@ -348,7 +351,7 @@
   const STICK_PRESS = 16000 / 32767, STICK_RELEASE = 12000 / 32767;
   const padsHeld = new Map();  // gamepad index -> the names of its controls held
   function padControl(name, down) {
-    zept.stringToUTF8(name, zept._zept_key_code(), KEY_CODE_BYTES);
+    keyText(name);
     zept._zept_pad_control(down ? 1 : 0);
   }
   function pollGamepads() {
