@@ -117,7 +117,7 @@ test-deb: deb
 # static web server serves. It needs emscripten (Debian package emscripten; `make test-web`
 # installs it). `make serve-web` serves the site on localhost to try it.
 web:
-	@command -v emcmake >/dev/null || { echo "make web needs emscripten: apt-get install emscripten (or tools/install-deps.sh --web)" >&2; exit 1; }
+	@command -v emcmake >/dev/null || { echo "make web needs emscripten (and g++ and libpng-dev for the page's icons): apt-get install emscripten g++ libpng-dev (or tools/install-deps.sh --web)" >&2; exit 1; }
 	@emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_WEB) -j $(JOBS)
 
