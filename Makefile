@@ -129,7 +129,7 @@ test-deb: deb
 # static web server serves. It needs emscripten (Debian package emscripten; `make test-web`
 # installs it). `make serve-web` serves the site on localhost to try it.
 web:
-	@command -v emcmake >/dev/null || { echo "make web needs emscripten: apt-get install emscripten (or tools/install-deps.sh --web)" >&2; exit 1; }
+	@command -v emcmake >/dev/null || { echo "make web needs emscripten (and g++ and libpng-dev for the page's icons): apt-get install emscripten g++ libpng-dev (or tools/install-deps.sh --web)" >&2; exit 1; }
 	@emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_WEB) -j $(JOBS)
 
@@ -154,7 +154,7 @@ WEB_CHECK_ENV = ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(B
 
 # The page in Debian's Chromium, driven by playwright-core (src/host/web/test/).
 test-web: web-check-setup
-	@$(WEB_CHECK_ENV) node --test src/host/web/test/page.test.mjs
+	@$(WEB_CHECK_ENV) node --test src/host/web/test/page.test.mjs src/host/web/test/ux.test.mjs
 
 # The browser front end's goals (bench/web/bench.mjs): the site's size, its first picture,
 # ?timedemo against zept --timedemo, and CPU in play against a minimal page, for

@@ -29,14 +29,16 @@ target_link_options(zept_synth PRIVATE
   "--no-entry")
 add_dependencies(zept_web zept_synth)
 
-set(ZEPT_WEB_EXPORTS _malloc _free _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture)
+set(ZEPT_WEB_EXPORTS _malloc _free _zept_run _zept_key_code _zept_key _zept_focus_lost _zept_steady_frames _zept_picture
+    _zept_pad_control _zept_pad_key _zept_page_waits _zept_machine_seconds
+    _zept_compact_recording)
 list(JOIN ZEPT_WEB_EXPORTS "," ZEPT_WEB_EXPORT_LIST)
 target_link_options(zept_web PRIVATE
   "-sENVIRONMENT=web"
   "-sMODULARIZE=1" "-sEXPORT_NAME=createZept"
   "-sINVOKE_RUN=0"
   "-sEXPORTED_FUNCTIONS=${ZEPT_WEB_EXPORT_LIST}"
-  "-sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8"
+  "-sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString"
   # The page finds the sleep import and the run export by their own names: linking emscripten's
   # exports library keeps the program's import and export names unminified.
   "-lexports.js"
@@ -68,3 +70,4 @@ foreach(page_file ${ZEPT_PAGE_FILES})
   list(APPEND ZEPT_PAGE_COPIES "${ZEPT_SITE_DIR}/${name}")
 endforeach()
 add_custom_target(zept_page ALL DEPENDS ${ZEPT_PAGE_COPIES})
+include("${CMAKE_CURRENT_LIST_DIR}/WebApp.cmake")

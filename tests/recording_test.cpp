@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/options.h"
 
@@ -208,6 +210,115 @@ TEST(RecordingFormat, DamagedRecordingsAreRefusedWithTheirLine) {
     RecordingParse parsed = parseRecording(c.text, "r.rec");
     EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << parsed.error;
     EXPECT_TRUE(parsed.recording.events.empty());
+  }
+}
+
+// The compact form: the clock readings that machine time makes are left out, times are steps,
+// and reading it back gives every other event at its very time.
+TEST(RecordingCompact, LeavesOutTheMachineTimeClockAndReadsBackTheSameEvents) {
+  const std::string full = std::string(HEADER) +
+                           "@1.500000000 press F5 shift=00 char=00\n"
+                           "@1.505000001 clock 12:00:01.50\n"
+                           "@1.530000000 release F5 shift=00 char=00\n"
+                           "@2.000000000 input 79\n" +
+                           EXIT;
+  const RecordingParse parsed = parseRecording(full, "full.rec");
+  ASSERT_EQ(parsed.error, "");
+  std::string error;
+  const std::string compact = compactRecording(parsed.recording, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(compact,
+            "zept-compact 2 speed=100 speaker=filtered clock=12:00:00.00 input=console "
+            "output=console\n"
+            "1500000000 press F5 shift=00 char=00\n"
+            "30000000 release F5 shift=00 char=00\n"
+            "470000000 input 79\n"
+            "7000000000 exit frames=630 picture=0123456789abcdef sound=fedcba9876543210\n");
+  const RecordingParse back = parseRecording(compact, "compact.rec");
+  ASSERT_EQ(back.error, "");
+  EXPECT_TRUE(back.recording.clockFromMachineTime);
+  std::vector<std::string> lines;
+  for (const RecordedEvent& e : back.recording.events) lines.push_back(formatRecordedEvent(e));
+  std::vector<std::string> expected;
+  for (const RecordedEvent& e : parsed.recording.events) {
+    if (e.kind != Kind::CLOCK) expected.push_back(formatRecordedEvent(e));
+  }
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(RecordingCompact, RefusesWhatItCannotHold) {
+  // A clock reading that machine time does not make (a wall clock's) cannot be left out.
+  const RecordingParse wall =
+      parseRecording(std::string(HEADER) + "@1.000000000 clock 15:00:00.00\n" + EXIT, "w.rec");
+  ASSERT_EQ(wall.error, "");
+  std::string error;
+  EXPECT_EQ(compactRecording(wall.recording, error), "");
+  EXPECT_EQ(
+      error,
+      "the clock read at 1.000000000 s is not the recording's clock run on with machine time");
+
+  const std::string compactHeader =
+      "zept-compact 2 speed=100 speaker=filtered clock=12:00:00.00 input=console output=console\n";
+  const struct {
+    std::string text, error;
+  } cases[] = {
+      {compactHeader + "x1 press F5 shift=00 char=00\n",
+       "c.rec:2: 'x1' is not a number of nanoseconds since the last event"},
+      {compactHeader + "-5 press F5 shift=00 char=00\n",
+       "c.rec:2: '-5' is not a number of nanoseconds since the last event"},
+      {compactHeader +
+           "5 clock 12:00:00.00\n9 exit frames=0 picture=0123456789abcdef sound=fedcba9876543210\n",
+       "c.rec:2: a clock reading in a compact recording"},
+      {compactHeader + "5 press F5 shift=00 char=00\n",
+       "c.rec:2: the recording stops without its exit line (the recorded run was cut short)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseRecording(c.text, "c.rec").error, c.error) << c.text;
+}
+
+// A file holding the compact form as a link carries it: base64url of its deflate stream, raw
+// (as the page makes it) or in zlib's wrapping; a stream cut short is refused whole.
+TEST(RecordingCompact, AFileMayHoldItAsTheLinkCarriesIt) {
+  const struct {
+    const char* name;
+    std::string contents, error;
+  } cases[] = {
+      {"raw",
+       "TUtbCsMgEPzPKfYCLZrEJC3sb-9h1pVIHopuoPT0tVBoh4F5MPPiJBeKe7IkoKEkZodaqY-"
+       "zK2f0YRPO7IC2SCvq9q5U5bVOwpFOQYpHiRtDPOUvNtqoLyBlLgUeBsoSvGBtaLG5ajP-"
+       "RvwMAj7bnQsOXT0FkjMzKt12vRnG6WZncuyhxPNw6NnRbG_TOJi-a7Vq3g\n",
+       ""},
+      {"zlib",
+       "eNpNS1sKwyAQ_M8p9gItmsQkLexv72HWlUgeim6g9PS1UGiHgXkw8-IkF4p7siSgoSRmh1qpj7MrZ_RhE87sgLZIK-"
+       "r2rlTltU7CkU5BikeJG0M85S822qgvIGUuBR4GyhK8YG1osblqM_5G_"
+       "AwCPtudCw5dPQWSMzMq3Xa9GcbpZmdy7KHE83Do2dFsb9M4mL5rtWrezCg-zQ",
+       ""},
+      {"cut",
+       "TUtbCsMgEPzPKfYCLZrEJC3sb-9h1pVIHopuoPT0tVBoh4F5MPPiJBeKe7IkoKEkZodaqY-"
+       "zK2f0YRPO7IC2SCvq9q5U5bVOwpFOQYpHiRtDPOUvNtqoLyBlLgUeBsoSvGBtaLG5ajP-"
+       "RvwMAj7bnQsOXT0FkjMzKt12vRnG6WZncuyhxPNw6NnRbG_TOA",
+       ": not a zept recording, nor a compact one as a link carries it (its deflate stream is "
+       "damaged or cut short)"},
+      {"word", "hello",
+       ": not a zept recording, nor a compact one as a link carries it (its deflate "
+       "stream is damaged or cut short)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = ::testing::TempDir() + "compact-" + c.name + ".link";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << c.contents;
+    }
+    const RecordingParse parsed = loadRecording(path);
+    if (c.error.empty()) {
+      ASSERT_EQ(parsed.error, "") << c.name;
+      EXPECT_TRUE(parsed.recording.clockFromMachineTime) << c.name;
+      ASSERT_EQ(parsed.recording.events.size(), 2u) << c.name;
+      EXPECT_EQ(formatRecordedEvent(parsed.recording.events[0]),
+                "@1.500000000 press F5 shift=00 char=00\n");
+      EXPECT_EQ(parsed.recording.events[1].machineNs, 9'000'000'000u);
+    } else {
+      EXPECT_EQ(parsed.error, path + c.error) << c.name;
+    }
   }
 }
 

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building zept needs; with --fonts also the console fonts
 # that `make fonts` converts into the tree's glyph tables, and with --test everything the tests
 # use (the fonts included: a test checks the glyph tables against them). --web installs what the
-# browser build and its tests need instead: emscripten, Chromium and npm for the test driver.
+# browser build and its tests need instead: emscripten, a C++ compiler and libpng for the page's
+# icons, Chromium and npm for the test driver.
 # Only missing packages are installed; nothing is asked (non-interactive).
 set -euo pipefail
 
@@ -14,7 +15,9 @@ case "${1:-}" in
   "" | --test) ;;
   --fonts) packages+=(console-setup-linux) ;;
   --web)
-    packages=(cmake make emscripten nodejs chromium python3)
+    packages=(cmake make emscripten nodejs chromium python3
+              # the page's icons are drawn during the build by a tool built for this machine
+              g++ libpng-dev)
     # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own npm and
     # conflict with Debian's package.
     command -v npm >/dev/null || packages+=(npm)

@@ -2,14 +2,14 @@
 // the computer's blue paddle at the top, the player's red paddle at the bottom, the green
 // ball, all on black), into a hicolor icon tree:
 //
-//   make_icon OUTPUT_DIR
+//   make_icon OUTPUT_DIR [SIZE...]
 //
-// writes OUTPUT_DIR/NxN/apps/zept.png for N in 16 24 32 48 64 128 256 and
-// OUTPUT_DIR/scalable/apps/zept.svg. The shapes are laid out once on a 256-unit grid; at the
-// small sizes their edges are moved to whole pixels and every stroke is kept at least one
-// pixel wide, so the icon stays sharp where a smooth scaling would blur it. Pixels are
-// averaged over 16x16 samples each. On any error the tool names the file and the fault and
-// exits with status 1.
+// writes OUTPUT_DIR/NxN/apps/zept.png for N in 16 24 32 48 64 128 256 (or in the sizes given,
+// as the page's app manifest wants them) and OUTPUT_DIR/scalable/apps/zept.svg. The shapes are laid
+// out once on a 256-unit grid; at the small sizes their edges are moved to whole pixels and every
+// stroke is kept at least one pixel wide, so the icon stays sharp where a smooth scaling would blur
+// it. Pixels are averaged over 16x16 samples each. On any error the tool names the file and the
+// fault and exits with status 1.
 
 #include <png.h>
 
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -272,13 +273,23 @@ std::filesystem::path appsDir(const std::filesystem::path& root, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icon OUTPUT_DIR\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_icon OUTPUT_DIR [SIZE...]\n");
     return 1;
+  }
+  std::vector<int> sizes(PNG_SIZES.begin(), PNG_SIZES.end());
+  if (argc > 2) sizes.clear();
+  for (int i = 2; i < argc; ++i) {
+    const int size = std::atoi(argv[i]);
+    if (size < 1 || size > 4096) {
+      std::fprintf(stderr, "make_icon: %s is not a size of 1 to 4096 pixels\n", argv[i]);
+      return 1;
+    }
+    sizes.push_back(size);
   }
   try {
     const std::filesystem::path root = argv[1];
-    for (int size : PNG_SIZES) {
+    for (int size : sizes) {
       const std::string sizeDir = std::to_string(size) + "x" + std::to_string(size);
       writePng(appsDir(root, sizeDir) / "zept.png", size, render(size));
     }

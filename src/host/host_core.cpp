@@ -25,26 +25,8 @@ namespace {
 
 using console::NS_PER_SECOND;
 
-constexpr uint64_t NS_PER_DAY = 86'400 * NS_PER_SECOND;
-constexpr uint64_t NS_PER_HUNDREDTH = NS_PER_SECOND / 100;
 // Samples gathered before they go to the WAV file (one second).
 constexpr size_t WAV_BATCH_SAMPLES = SYNTH_SAMPLE_RATE_HZ;
-
-uint64_t nsSinceMidnight(const console::TimeOfDay& t) {
-  uint64_t seconds = (uint64_t(t.hours) * 60 + uint64_t(t.minutes)) * 60 + uint64_t(t.seconds);
-  return seconds * NS_PER_SECOND + uint64_t(t.hundredths) * NS_PER_HUNDREDTH;
-}
-
-console::TimeOfDay timeOfDayAt(uint64_t nsSinceMidnight) {
-  const uint64_t hundredths = nsSinceMidnight % NS_PER_DAY / NS_PER_HUNDREDTH;
-  console::TimeOfDay t;
-  t.hundredths = static_cast<int>(hundredths % 100);
-  const uint64_t seconds = hundredths / 100;
-  t.seconds = static_cast<int>(seconds % 60);
-  t.minutes = static_cast<int>(seconds / 60 % 60);
-  t.hours = static_cast<int>(seconds / 3600);
-  return t;
-}
 
 const char* signalName(int number) {
   switch (number) {
@@ -101,7 +83,9 @@ HostCore::HostCore(RunPlan plan, FrontEnd& frontEnd, ConsoleStreams& streams)
   // A replay plays the recorded keys only; the script's are made as they come due.
   keys_ = TimedKeys(std::move(plan_.keys),
                     plan_.replay ? nullptr : std::make_unique<ScriptKeys>(std::move(plan_.script)));
-  if (plan_.options.clock) {
+  if (plan_.replay && plan_.replay->clockFromMachineTime) {
+    startOfDayNs_ = nsSinceMidnight(plan_.replay->header.clock);
+  } else if (plan_.options.clock) {
     startOfDayNs_ = nsSinceMidnight(*plan_.options.clock);
   } else if (!frontEnd_.wallClock()) {
     startOfDayNs_ = nsSinceMidnight(HEADLESS_DEFAULT_CLOCK);

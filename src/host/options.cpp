@@ -197,7 +197,8 @@ constexpr OptionSpec OPTIONS[] = {
      "and the keys of a script are ignored (the script's screenshots are taken); closing the "
      "window ends the replay early. The run ends where the recorded one ended (*--max-seconds* "
      "can end it earlier). A replay that leaves its recording stops with a message on standard "
-     "error and exit status 1.",
+     "error and exit status 1. FILE may also hold a recording's compact form, as the link "
+     "that the browser page offers after a run carries it (the text after #run=).",
      "FILE"},
     {"timedemo", 0, "FILE", OptionKind::INPUT_FILE, IN_TIMEDEMO,
      "replay a recording headless as fast as possible and\n"

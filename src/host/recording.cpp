@@ -1,5 +1,6 @@
 #include "host/recording.h"
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -10,14 +11,22 @@
 #include "host/script.h"
 #include "host/virtual_keyboard.h"
 
+#ifdef ZEPT_ZLIB
+#include <zlib.h>
+#endif
+
 namespace zept::host {
 namespace {
 
 constexpr std::string_view MAGIC = "zept-recording";
+constexpr std::string_view COMPACT_MAGIC = "zept-compact";
+constexpr uint64_t NS_PER_HUNDREDTH = console::NS_PER_SECOND / 100;
 
 struct ParseError {
   std::string message;
 };
+
+std::string expandCompact(std::string_view text, int& line);
 
 // The words of a line up to a comment.
 std::vector<std::string_view> wordsOf(std::string_view line) {
@@ -282,6 +291,27 @@ void checkExit(const RecordedEvent& exit) {
 }  // namespace
 
 RecordingParse parseRecording(std::string_view text, std::string_view fileName) {
+  if (text.starts_with(COMPACT_MAGIC)) {
+    int line = 0;
+    RecordingParse parsed;
+    try {
+      const std::string expanded = expandCompact(text, line);
+      parsed = parseRecording(expanded, fileName);
+    } catch (const ParseError& error) {
+      parsed.error = std::string(fileName) + ":" + std::to_string(line) + ": " + error.message;
+      return parsed;
+    }
+    for (const RecordedEvent& event : parsed.recording.events) {
+      if (event.kind == RecordedEvent::Kind::CLOCK) {
+        parsed.error = std::string(fileName) + ":" + std::to_string(event.line) +
+                       ": a clock reading in a compact recording";
+        parsed.recording.events.clear();
+        break;
+      }
+    }
+    parsed.recording.clockFromMachineTime = true;
+    return parsed;
+  }
   RecordingParse parsed;
   Recording& recording = parsed.recording;
   recording.path = fileName;
@@ -335,8 +365,149 @@ RecordingParse parseRecording(std::string_view text, std::string_view fileName) 
   return parsed;
 }
 
+namespace {
+
+// The compact form's lines as a recording's (the same lines, so that a message's line number
+// holds for both); throws ParseError at a line whose time cannot be read.
+std::string expandCompact(std::string_view text, int& line) {
+  std::string expanded;
+  uint64_t ns = 0;
+  bool header = true;
+  line = 0;
+  while (!text.empty()) {
+    ++line;
+    const size_t end = text.find('\n');
+    std::string_view lineText = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (header) {
+      header = false;
+      expanded.append(MAGIC).append(lineText.substr(COMPACT_MAGIC.size())).append("\n");
+      continue;
+    }
+    const size_t space = lineText.find(' ');
+    const std::string_view delta = lineText.substr(0, space);
+    uint64_t step = 0;
+    const auto [after, fault] = std::from_chars(delta.data(), delta.data() + delta.size(), step);
+    if (delta.empty() || fault != std::errc() || after != delta.data() + delta.size() ||
+        step > MAX_RUN_NS - ns) {
+      throw ParseError{quoted(delta) + " is not a number of nanoseconds since the last event"};
+    }
+    ns += step;
+    expanded.append("@").append(formatMachineSeconds(ns, true));
+    expanded.append(space == std::string_view::npos ? "" : lineText.substr(space)).append("\n");
+  }
+  return expanded;
+}
+
+// The compact form as the link carries it: base64url of a deflate stream (raw or zlib). False
+// when text is not that.
+bool inflateLink(std::string_view text, std::string& out, std::string& error) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  std::string bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int value = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '-'             ? 62
+                : c == '_'             ? 63
+                                       : -1;
+    if (value < 0) return false;
+    bits = bits << 6 | uint32_t(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes += char(bits >> count & 0xFF);
+    }
+  }
+  if (bytes.size() < 2) return false;
+#ifdef ZEPT_ZLIB
+  const auto b0 = uint8_t(bytes[0]), b1 = uint8_t(bytes[1]);
+  const bool zlibWrapped = (b0 & 0x0F) == 8 && (b0 * 256 + b1) % 31 == 0;
+  z_stream stream{};
+  if (inflateInit2(&stream, zlibWrapped ? 15 : -15) != Z_OK) {
+    error = "cannot inflate the compact recording";
+    return true;
+  }
+  stream.next_in = reinterpret_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  char buffer[16384];
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+    if (out.size() > MAX_INPUT_FILE_BYTES) status = Z_MEM_ERROR;
+    if (status == Z_BUF_ERROR && stream.avail_in == 0) break;
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END)
+    error =
+        "not a zept recording, nor a compact one as a link carries it (its deflate stream is "
+        "damaged or cut short)";
+#else
+  (void)out;
+  error = "this build of zept reads the compact recording only as text";
+#endif
+  return true;
+}
+
+}  // namespace
+
+uint64_t nsSinceMidnight(const console::TimeOfDay& t) {
+  uint64_t seconds = (uint64_t(t.hours) * 60 + uint64_t(t.minutes)) * 60 + uint64_t(t.seconds);
+  return seconds * console::NS_PER_SECOND + uint64_t(t.hundredths) * NS_PER_HUNDREDTH;
+}
+
+console::TimeOfDay timeOfDayAt(uint64_t nsSinceMidnight) {
+  const uint64_t hundredths = nsSinceMidnight % NS_PER_DAY / NS_PER_HUNDREDTH;
+  console::TimeOfDay t;
+  t.hundredths = static_cast<int>(hundredths % 100);
+  const uint64_t seconds = hundredths / 100;
+  t.seconds = static_cast<int>(seconds % 60);
+  t.minutes = static_cast<int>(seconds / 60 % 60);
+  t.hours = static_cast<int>(seconds / 3600);
+  return t;
+}
+
 RecordingParse loadRecording(const std::string& path) {
-  return loadInputFile<RecordingParse>(path, "recording", parseRecording);
+  return loadInputFile<RecordingParse>(path, "recording",
+                                       [](std::string_view text, std::string_view fileName) {
+                                         std::string inflated, error;
+                                         if (!inflateLink(text, inflated, error))
+                                           return parseRecording(text, fileName);
+                                         if (!error.empty()) {
+                                           RecordingParse parsed;
+                                           parsed.error = std::string(fileName) + ": " + error;
+                                           return parsed;
+                                         }
+                                         return parseRecording(inflated, fileName);
+                                       });
+}
+
+std::string compactRecording(const Recording& recording, std::string& error) {
+  const uint64_t startNs = nsSinceMidnight(recording.header.clock);
+  std::string text(COMPACT_MAGIC);
+  text += formatRecordingHeader(recording.header).substr(MAGIC.size());
+  uint64_t previousNs = 0;
+  for (const RecordedEvent& event : recording.events) {
+    if (event.kind == RecordedEvent::Kind::CLOCK) {
+      const console::TimeOfDay implied = timeOfDayAt(startNs + event.machineNs % NS_PER_DAY);
+      if (formatTimeOfDay(implied) != formatTimeOfDay(event.clock)) {
+        error = "the clock read at " + formatMachineSeconds(event.machineNs, true) +
+                " s is not the recording's clock run on with machine time";
+        return {};
+      }
+      continue;
+    }
+    const std::string line = formatRecordedEvent(event);
+    text += std::to_string(event.machineNs - previousNs);
+    text.append(line, line.find(' '));
+    previousNs = event.machineNs;
+  }
+  return text;
 }
 
 std::string formatRecordingHeader(const RecordingHeader& header) {

@@ -31,6 +31,15 @@
 // of Ctrl with a key (Enter 0D, Ctrl+C 03) where 2 gives 0 and the layout's letter. The console
 // read such a character as it reads 0 (by the key's US place), so a recording of version 1 is
 // read with those characters as 0: it replays to the same game.
+//
+// The compact form, for a recording to travel in a link: where every clock reading is the
+// header's clock run on with machine time, the readings are left out, and each event line
+// gives the nanoseconds since the previous event's in place of its time:
+//   zept-compact 2 speed=100 speaker=filtered clock=12:00:00.00 input=console output=console
+//   12500708537 press Space shift=00 char=20
+//   30229900 release Space shift=00 char=00
+// Read from a file it may also come as the base64url text (the URL-safe alphabet, no padding)
+// of its deflate stream, raw or in zlib's wrapping, as the page's link carries it.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +88,9 @@ struct Recording {
   std::string path;
   RecordingHeader header;
   std::vector<RecordedEvent> events;  // the last is the EXIT
+  // Read from the compact form: it holds no clock readings, each of which is the header's
+  // clock run on with machine time.
+  bool clockFromMachineTime = false;
 };
 
 struct RecordingParse {
@@ -90,6 +102,15 @@ struct RecordingParse {
 // after the end, or when it does not close with its exit line (the run was cut short).
 RecordingParse parseRecording(std::string_view text, std::string_view fileName);
 RecordingParse loadRecording(const std::string& path);
+
+// The compact form of a recording; "" with the reason in error when one of its clock readings
+// is not the header's clock run on with machine time.
+std::string compactRecording(const Recording& recording, std::string& error);
+
+inline constexpr uint64_t NS_PER_DAY = 86'400 * console::NS_PER_SECOND;
+// A time of day as nanoseconds since midnight, and back (a day's worth of nanoseconds wraps).
+uint64_t nsSinceMidnight(const console::TimeOfDay& t);
+console::TimeOfDay timeOfDayAt(uint64_t nsSinceMidnight);
 
 // The lines of a recording, each with its '\n'.
 std::string formatRecordingHeader(const RecordingHeader& header);

@@ -139,6 +139,7 @@ const RecordedEvent* Replayer::answer(uint64_t machineNs, RecordedEvent::Kind ki
 }
 
 std::optional<console::TimeOfDay> Replayer::clock(uint64_t machineNs) {
+  if (recording_.clockFromMachineTime) return std::nullopt;  // the core's machine-time clock
   const RecordedEvent* event = answer(machineNs, Kind::CLOCK, "read the clock", "no more readings");
   if (!event) return std::nullopt;
   return event->clock;

@@ -37,7 +37,8 @@ class Replayer {
   // A pump: the recorded key events of this time go to keys. False when the run ends here
   // (the recorded end, or the run left the recording).
   bool pump(uint64_t machineNs, console::KeySink& keys);
-  // A clock reading and a byte of input, from the recording; nullopt when the run left it.
+  // A clock reading and a byte of input, from the recording; nullopt when the run left it (or,
+  // for the clock, when the recording's readings are its clock run on with machine time).
   std::optional<console::TimeOfDay> clock(uint64_t machineNs);
   std::optional<int> inputByte(uint64_t machineNs);
 

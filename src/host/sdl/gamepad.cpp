@@ -133,13 +133,7 @@ void Gamepads::setControl(Pad& pad, GamepadControl control, bool down) {
   if (pad.held[index] == down) return;
   pad.held[index] = down;
   const std::string& key = map_.key(control);
-  if (key.empty()) return;
-  int& count = downs_[key];
-  if (down && count++ == 0) {
-    for (const console::KeyEvent& e : keyboard_.press(key)) events_.push_back(e);
-  } else if (!down && count > 0 && --count == 0) {
-    for (const console::KeyEvent& e : keyboard_.release(key)) events_.push_back(e);
-  }
+  if (!key.empty()) keys_.hold(key, down);
 }
 
 void Gamepads::releasePad(Pad& pad) {
@@ -153,8 +147,7 @@ void Gamepads::releaseAll() {
 }
 
 void Gamepads::collect(console::KeySink& keys) {
-  for (const console::KeyEvent& event : events_) keys.keyEvent(event);
-  events_.clear();
+  keys_.collect(keys);
 }
 
 }  // namespace zept::host::sdl

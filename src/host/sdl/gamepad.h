@@ -10,13 +10,11 @@
 
 #include <bitset>
 #include <map>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "console/key_event.h"
 #include "host/gamepad_map.h"
-#include "host/virtual_keyboard.h"
+#include "host/pad_keys.h"
 
 namespace zept::host::sdl {
 
@@ -55,10 +53,8 @@ class Gamepads {
   void releasePad(Pad& pad);
 
   GamepadMap map_;
-  VirtualKeyboard keyboard_;          // the PC keys the controls press
-  std::map<std::string, int> downs_;  // how many held controls hold each key down
+  PadKeys keys_;  // the PC keys the controls press
   std::map<SDL_JoystickID, Pad> pads_;
-  std::vector<console::KeyEvent> events_;  // made, not yet collected
 };
 
 }  // namespace zept::host::sdl

@@ -19,6 +19,9 @@ constexpr uint64_t UNPACED_STEP_NS = 50'000'000;
 // Machine time more than this behind the clock (a tab in the background, a long stall) does
 // not race to catch up: the lost time is skipped, as a stall of the machine.
 constexpr double MAX_BEHIND_MS = 250.0;
+// While the page waits (hidden or paused) the front end looks this often whether it is shown
+// again; a hidden page's timers are slowed by the browser anyway.
+constexpr double WAITING_POLL_MS = 100.0;
 // Samples handed to the page in batches of at least this many (10 ms), and at every yield.
 constexpr size_t SAMPLE_BATCH = 480;
 
@@ -63,6 +66,7 @@ uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
     if (nowMs - lastYieldMs_ >= UNPACED_YIELD_MS) yieldToPage(0);
     return nextClockCheckNs_;
   }
+  if (waitWhilePageWaits(machineNs)) nowMs = emscripten_get_now();
   const double machineMs = double(machineNs - originNs_) / 1e6;
   double aheadMs = machineMs - (nowMs - originMs_);
   if (aheadMs < -MAX_BEHIND_MS) {
@@ -74,7 +78,18 @@ uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
   } else if (nowMs - lastYieldMs_ >= PACED_YIELD_MS) {
     yieldToPage(0);
   }
+  // The page may have been hidden during the yield: the machine stops at once.
+  waitWhilePageWaits(machineNs);
   return machineNs + PACE_STEP_NS;
+}
+
+bool WebFrontEnd::waitWhilePageWaits(uint64_t machineNs) {
+  if (!waiting_) return false;
+  while (waiting_) yieldToPage(WAITING_POLL_MS);
+  // The pace goes on from here: the time the page waited is not made up.
+  originNs_ = machineNs;
+  originMs_ = emscripten_get_now();
+  return true;
 }
 
 bool WebFrontEnd::idle() {
@@ -125,6 +140,23 @@ void WebFrontEnd::keyFromPage(const KeyInput& input) {
 
 void WebFrontEnd::focusLost() {
   for (const console::KeyEvent& event : translator_.releaseAll()) keys_.push_back(event);
+  padKeys_.releaseAll();
+}
+
+void WebFrontEnd::padControlFromPage(std::string_view control, bool down) {
+  const std::optional<GamepadControl> which = gamepadControlNamed(control);
+  if (!which) return;
+  const std::string& key = settings_.gamepad.key(*which);
+  if (!key.empty()) padKeys_.hold(key, down);
+}
+
+void WebFrontEnd::padKeyFromPage(const std::string& key, bool down) {
+  if (VirtualKeyboard::isKeyName(key)) padKeys_.hold(key, down);
+}
+
+void WebFrontEnd::waitFromPage(bool waiting) {
+  if (waiting && !waiting_) focusLost();
+  waiting_ = waiting;
 }
 
 bool WebFrontEnd::collectKeys(console::KeySink& keys) {

@@ -12,10 +12,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/display_memory.h"
 #include "host/front_end.h"
+#include "host/gamepad_map.h"
+#include "host/pad_keys.h"
 #include "host/steady_frames.h"
 #include "host/wall_clock.h"
 #include "host/web/key_mapping.h"
@@ -26,6 +30,7 @@ struct WebSettings {
   bool paced = true;                          // false: as fast as possible (a timedemo)
   bool sound = true;                          // the page plays the speaker
   PictureMode picture = PictureMode::STEADY;  // whole frames, or every retrace's picture
+  GamepadMap gamepad;                         // what a gamepad's controls press
 };
 
 // The picture for the page: RGBA bytes in the order a canvas's ImageData takes.
@@ -42,6 +47,15 @@ class WebFrontEnd final : public FrontEnd {
   // The page's entry points (between two yields).
   void keyFromPage(const KeyInput& input);
   void focusLost();
+  // A gamepad's control (by its name in the gamepad map) went down or up.
+  void padControlFromPage(std::string_view control, bool down);
+  // One of the page's on-screen controls holds, or lets go of, the PC key named key.
+  void padKeyFromPage(const std::string& key, bool down);
+  // The page is hidden or paused (waiting), or shown again: while it waits, machine time
+  // stands still where it was, every held key is let go, and the pace goes on from where it
+  // stopped when it no longer waits, the spell left out.
+  void waitFromPage(bool waiting);
+  uint64_t machineNs() const { return nowNs_; }
   void pictureModeFromPage(PictureMode mode);
   const PagePicture& picture();  // renders the picture to show if it changed
 
@@ -55,16 +69,21 @@ class WebFrontEnd final : public FrontEnd {
   bool wantsCompleteFrames() const override { return settings_.paced; }
   void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
   bool collectKeys(console::KeySink& keys) override;
+  void collectPadKeys(console::KeySink& keys) override { padKeys_.collect(keys); }
   bool playsSound() const override { return settings_.sound; }
   void playSamples(const int16_t* samples, size_t count) override;
   bool idle() override;
 
  private:
   void yieldToPage(double sleepMs);
+  // While the page waits, yields until it no longer does; true when it waited.
+  bool waitWhilePageWaits(uint64_t machineNs);
 
   WebSettings settings_;
   KeyTranslator translator_;
   std::vector<console::KeyEvent> keys_;  // from the page, not yet collected
+  PadKeys padKeys_;                      // held by gamepads and the on-screen controls
+  bool waiting_ = false;                 // the page is hidden or paused
 
   // Pace: machine time at originNs matched the page's clock at originMs.
   bool started_ = false;

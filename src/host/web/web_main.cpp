@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "host/host_core.h"
 #include "host/options.h"
+#include "host/recording.h"
 #include "host/run_plan.h"
 #include "host/web/web_front_end.h"
 
@@ -64,6 +65,7 @@ EMSCRIPTEN_KEEPALIVE int zept_run(const char* arguments, int steadyFrames) {
   settings.paced = !plan.options.timedemo();
   settings.sound = !plan.options.timedemo();
   settings.picture = steadyFrames != 0 ? PictureMode::STEADY : PictureMode::RETRACE;
+  settings.gamepad = plan.options.gamepad;
   web::WebFrontEnd frontEnd(settings);
   // The page's entry points reach the front end only while the run is on, however it ends.
   struct Running {
@@ -81,15 +83,28 @@ EMSCRIPTEN_KEEPALIVE char* zept_key_code() {
   return code;
 }
 
+}  // extern "C"
+
+namespace {
+
+// What the page wrote into zept_key_code(), however long it was.
+const char* textFromPage() {
+  char* text = zept_key_code();
+  text[KEY_CODE_BYTES - 1] = '\0';
+  return text;
+}
+
+}  // namespace
+
+extern "C" {
+
 // A key event of the page, its KeyboardEvent.code in zept_key_code(): press (an auto-repeat
 // too) or release, the code point of KeyboardEvent.key when it is one character (else 0), and
 // flags: 1 the key is AltGraph, 2 NumLock, 4 CapsLock, 8 ScrollLock on after the event.
 EMSCRIPTEN_KEEPALIVE void zept_key(int pressed, uint32_t typed, int flags) {
   if (running == nullptr) return;
-  char* code = zept_key_code();
-  code[KEY_CODE_BYTES - 1] = '\0';
   web::KeyInput input;
-  input.code = code;
+  input.code = textFromPage();
   input.pressed = pressed != 0;
   input.typed = typed;
   input.altGraph = (flags & 1) != 0;
@@ -102,6 +117,38 @@ EMSCRIPTEN_KEEPALIVE void zept_key(int pressed, uint32_t typed, int flags) {
 // The page lost the keyboard: every held key is let go.
 EMSCRIPTEN_KEEPALIVE void zept_focus_lost() {
   if (running != nullptr) running->focusLost();
+}
+
+// A gamepad's control, its name (as the gamepad map has it: "a", "dpleft", "stickright", ...)
+// in zept_key_code(), went down or up.
+EMSCRIPTEN_KEEPALIVE void zept_pad_control(int down) {
+  if (running != nullptr) running->padControlFromPage(textFromPage(), down != 0);
+}
+
+// One of the page's on-screen controls holds (down) or lets go of the PC key whose name (a key
+// name of the script: "F4", "Enter", "y") is in zept_key_code(); it is repeated as a gamepad's.
+EMSCRIPTEN_KEEPALIVE void zept_pad_key(int down) {
+  if (running != nullptr) running->padKeyFromPage(textFromPage(), down != 0);
+}
+
+// The page is hidden or paused (1), or shown again (0): machine time waits meanwhile.
+EMSCRIPTEN_KEEPALIVE void zept_page_waits(int waiting) {
+  if (running != nullptr) running->waitFromPage(waiting != 0);
+}
+
+// Machine time of the run in progress, in seconds (0 when none is).
+EMSCRIPTEN_KEEPALIVE double zept_machine_seconds() {
+  return running != nullptr ? double(running->machineNs()) / 1e9 : 0;
+}
+
+// The compact form of the recording at path (recording.h), for a link that replays it; "" when
+// it has none (a clock reading that machine time does not make, a damaged file).
+EMSCRIPTEN_KEEPALIVE const char* zept_compact_recording(const char* path) {
+  static std::string compact;
+  const RecordingParse parsed = loadRecording(path);
+  std::string error;
+  compact = parsed.error.empty() ? compactRecording(parsed.recording, error) : "";
+  return compact.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void zept_steady_frames(int steady) {

@@ -11,6 +11,7 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const screen = $('screen');
+  const pictureArea = $('picture-area');
   const noticeBox = $('notice');
   const noticeText = $('notice-text');
   const noticeDetail = $('notice-detail');
@@ -37,6 +38,7 @@
     noticeText.textContent = text;
     noticeDetail.textContent = detail;
     noticeActions.hidden = !actions;
+    $('pause-actions').hidden = true;
     noticeBox.hidden = false;
   }
 
@@ -55,7 +57,7 @@
   function layout() {
     // The largest 4:3 box in the screen area, centred, in the device's own pixels.
     const ratio = window.devicePixelRatio || 1;
-    const areaWidth = screen.clientWidth, areaHeight = screen.clientHeight;
+    const areaWidth = pictureArea.clientWidth, areaHeight = pictureArea.clientHeight;
     let width = Math.min(areaWidth, areaHeight * 4 / 3);
     let height = width * 3 / 4;
     const pixelWidth = Math.max(1, Math.round(width * ratio));
@@ -72,7 +74,7 @@
     }
     layoutChanged = true;
   }
-  new ResizeObserver(layout).observe(screen);
+  new ResizeObserver(layout).observe(pictureArea);
   window.addEventListener('resize', layout);
   layout();
 
@@ -97,6 +99,7 @@
 
   function frame() {
     requestAnimationFrame(frame);
+    if (running) pollGamepads();
     if (!zept || !running) {
       if (layoutChanged) { layoutChanged = false; draw(); }
       return;
@@ -144,13 +147,13 @@
     muted = !muted;
     localStorage.setItem('zept.muted', muted ? '1' : '0');
     applyVolume();
-    canvas.focus();
+    backToGame();
   });
   volume.addEventListener('input', () => {
     localStorage.setItem('zept.volume', volume.value);
     applyVolume();
   });
-  volume.addEventListener('change', () => canvas.focus());
+  volume.addEventListener('change', () => backToGame());
   applyVolume();
 
   // Opened within the start gesture; resolves once the speaker can take samples.
@@ -222,24 +225,170 @@
   const onControl = (event) => event.target instanceof HTMLInputElement ||
     event.target instanceof HTMLButtonElement;
 
+  // A key's code or name, into the program's own buffer for the key entry points.
+  const keyText = (text) => zept.stringToUTF8(text, zept._zept_key_code(), KEY_CODE_BYTES);
+
   function keyEvent(event) {
-    if (!running || onControl(event) || !event.code) return;
+    if (!running || paused || onControl(event) || !event.code) return;
     event.preventDefault();
-    zept.stringToUTF8(event.code, zept._zept_key_code(), KEY_CODE_BYTES);
+    if (event.code === 'Escape') {
+      if (event.type === 'keydown') pause();
+      return;
+    }
+    keyText(event.code);
     zept._zept_key(event.type === 'keydown' ? 1 : 0,
       event.type === 'keydown' ? typedCodePoint(event.key) : 0, lockFlags(event));
   }
   window.addEventListener('keydown', keyEvent);
   window.addEventListener('keyup', keyEvent);
-  const letGo = () => { if (running) zept._zept_focus_lost(); };
+  const letGo = () => {
+    if (running) zept._zept_focus_lost();
+    gamepadsLetGo();
+  };
   window.addEventListener('blur', letGo);
-  document.addEventListener('visibilitychange', () => { if (document.hidden) letGo(); });
+
+  // --- Waiting -----------------------------------------------------------------------------
+  // While the page is hidden (another tab, a minimised window, a locked phone) or paused by
+  // Esc, the machine waits where it is: machine time, its sound and its held keys stop (the
+  // front end lets go of them), and it goes on from there when the page is shown and goes on.
+  let paused = false;
+  function updateWaiting() {
+    const waiting = document.hidden || paused;
+    if (waiting) gamepadsLetGo();
+    if (running) zept._zept_page_waits(waiting ? 1 : 0);
+  }
+  document.addEventListener('visibilitychange', updateWaiting);
+
+  // Esc: the game waits and the page has the keyboard again, its controls a Tab away.
+  function pause() {
+    if (!running || paused) return;
+    paused = true;
+    updateWaiting();
+    notice('Paused', 'Tab reaches the page\'s controls; a click on the picture goes on.');
+    $('pause-actions').hidden = false;
+    $('go-on').focus();
+  }
+  function goOn() {
+    if (!paused) return;
+    paused = false;
+    noticeBox.hidden = true;
+    updateWaiting();
+    canvas.focus();
+  }
+  $('go-on').addEventListener('click', goOn);
+  // After a control of the bar was used the game has the keyboard again, unless it is paused.
+  const backToGame = () => { if (!paused) canvas.focus(); };
+
+  // --- Touch -------------------------------------------------------------------------------
+  // On a touch screen the page shows its own controls: Left and Right hold F4 and F5 (repeated
+  // as a gamepad's), Pause taps F1, Yes and No type their answer and Enter. A tap on the
+  // picture is Space, a key press wherever the game waits for any key. They reach the program
+  // as a gamepad's keys do.
+  function padKey(name, down) {
+    if (!running || paused) return;
+    keyText(name);
+    zept._zept_pad_key(down ? 1 : 0);
+  }
+  const tapKeys = (names) => {
+    for (const name of names.split(' ')) {
+      padKey(name, true);
+      padKey(name, false);
+    }
+  };
+  function showTouchControls() {
+    if (document.body.classList.contains('touch')) return;
+    document.body.classList.add('touch');
+    $('touch').hidden = false;
+    layout();
+  }
+  if (matchMedia('(pointer: coarse)').matches) showTouchControls();
+  window.addEventListener('touchstart', showTouchControls, { passive: true });
+
+  for (const button of document.querySelectorAll('#touch [data-taps]')) {
+    button.addEventListener('click', () => tapKeys(button.dataset.taps));
+  }
+  for (const button of document.querySelectorAll('#touch [data-holds]')) {
+    const key = button.dataset.holds;
+    let pointer = null;
+    const release = () => {
+      if (pointer === null) return;
+      pointer = null;
+      button.classList.remove('held');
+      padKey(key, false);
+    };
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      if (pointer !== null || !running) return;
+      pointer = event.pointerId;
+      button.setPointerCapture(event.pointerId);
+      button.classList.add('held');
+      padKey(key, true);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      button.addEventListener(type, (event) => { if (event.pointerId === pointer) release(); });
+    }
+    // Activated without a pointer (a screen reader, the keyboard): one press.
+    button.addEventListener('click', (event) => { if (event.detail === 0) tapKeys(key); });
+  }
+  for (const element of [canvas, ...document.querySelectorAll('#touch button')]) {
+    element.addEventListener('contextmenu', (event) => {
+      if (document.body.classList.contains('touch')) event.preventDefault();
+    });
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    if (paused) goOn();
+    else if (event.pointerType === 'touch' || event.pointerType === 'pen') tapKeys('Space');
+  });
+
+  // --- Gamepads ------------------------------------------------------------------------------
+  // Polled at every refresh through the Gamepad API: the standard layout's buttons, and the
+  // left stick's left and right, by the names of the gamepad map, whose keys the program
+  // presses (the d-pad and the stick steer, Start is F1, ...).
+  const GAMEPAD_BUTTONS = ['a', 'b', 'x', 'y', 'leftshoulder', 'rightshoulder', 'lefttrigger',
+    'righttrigger', 'back', 'start', 'leftstick', 'rightstick', 'dpup', 'dpdown', 'dpleft',
+    'dpright', 'guide', 'touchpad'];
+  // How far the stick goes to press, and comes back to release (of 1), as the window has it.
+  const STICK_PRESS = 16000 / 32767, STICK_RELEASE = 12000 / 32767;
+  const padsHeld = new Map();  // gamepad index -> the names of its controls held
+  function padControl(name, down) {
+    keyText(name);
+    zept._zept_pad_control(down ? 1 : 0);
+  }
+  function pollGamepads() {
+    if (paused || document.hidden || !navigator.getGamepads) return;
+    const present = new Set();
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      present.add(pad.index);
+      const was = padsHeld.get(pad.index) ?? new Set();
+      const now = new Set();
+      pad.buttons.forEach((button, i) => {
+        if (i < GAMEPAD_BUTTONS.length && button.pressed) now.add(GAMEPAD_BUTTONS[i]);
+      });
+      const x = pad.axes[0] ?? 0;
+      for (const [name, along] of [['stickleft', -x], ['stickright', x]]) {
+        if (along >= STICK_PRESS || (was.has(name) && along >= STICK_RELEASE)) now.add(name);
+      }
+      for (const name of was) if (!now.has(name)) padControl(name, false);
+      for (const name of now) if (!was.has(name)) padControl(name, true);
+      padsHeld.set(pad.index, now);
+    }
+    // A pad unplugged lets go of what it held.
+    for (const [index, held] of padsHeld) {
+      if (present.has(index)) continue;
+      for (const name of held) padControl(name, false);
+      padsHeld.delete(index);
+    }
+  }
+  // The program has let go of every key (or the run ended): a control still held presses
+  // again at the next poll.
+  const gamepadsLetGo = () => padsHeld.clear();
 
   // --- Controls ----------------------------------------------------------------------------
   $('fullscreen').addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else screen.requestFullscreen().catch((e) => console.warn('zept: no fullscreen:', e));
-    canvas.focus();
+    backToGame();
   });
   // The ready layout of key bindings that makes the arrow keys F4 and F5; a run takes it at
   // its start, and a recording holds the bound keys.
@@ -255,13 +404,15 @@
   faithful.addEventListener('change', () => {
     localStorage.setItem('zept.faithful', faithful.checked ? '1' : '0');
     if (running) zept._zept_steady_frames(faithful.checked ? 0 : 1);
-    canvas.focus();
+    backToGame();
   });
   const keysPanel = $('keys'), keysToggle = $('keys-toggle');
   keysToggle.addEventListener('click', () => {
     keysPanel.hidden = !keysPanel.hidden;
+    // Above the bar, however many rows it has.
+    keysPanel.style.bottom = `${$('bar').offsetHeight + 4}px`;
     keysToggle.setAttribute('aria-expanded', String(!keysPanel.hidden));
-    canvas.focus();
+    backToGame();
   });
 
   $('save').addEventListener('click', () => {
@@ -281,7 +432,79 @@
   });
   $('again').addEventListener('click', () => start());
 
+  // --- Sharing -------------------------------------------------------------------------------
+  // A link that replays a run: its recording in the compact form (no clock readings, times as
+  // steps), deflated and in base64url, in the link's fragment, so that no server keeps it.
+  const SHARE_PREFIX = '#run=';
+  const sharedRun = location.hash.startsWith(SHARE_PREFIX) ? location.hash.slice(SHARE_PREFIX.length) : null;
+  const SHARED_PATH = '/recordings/shared.rec';
+
+  async function pipeBytes(bytes, stream) {
+    const piped = new Blob([bytes]).stream().pipeThrough(stream);
+    return new Uint8Array(await new Response(piped).arrayBuffer());
+  }
+  async function shareLink(path) {
+    const argument = heapString(path);
+    const compact = zept.UTF8ToString(zept._zept_compact_recording(argument));
+    zept._free(argument);
+    if (!compact || typeof CompressionStream !== 'function') return null;
+    const deflated = await pipeBytes(new TextEncoder().encode(compact), new CompressionStream('deflate-raw'));
+    let binary = '';
+    for (const byte of deflated) binary += String.fromCharCode(byte);
+    const data = btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return `${location.origin}${location.pathname}${SHARE_PREFIX}${data}`;
+  }
+  async function offerShareLink(path) {
+    const share = $('share');
+    share.hidden = true;
+    try {
+      const link = await shareLink(path);
+      if (!link) return;
+      share.href = link;
+      share.hidden = false;
+    } catch (e) {
+      console.warn('zept: no link for this game:', e);
+    }
+  }
+  // The shared run from the link's fragment, as a recording to replay.
+  async function sharedRecording() {
+    const base64 = sharedRun.replace(/-/g, '+').replace(/_/g, '/');
+    let binary;
+    try {
+      binary = atob(base64 + '='.repeat((4 - base64.length % 4) % 4));
+    } catch (e) {
+      throw new Error('the link\'s game is damaged (not base64url)');
+    }
+    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    let text;
+    try {
+      text = await pipeBytes(bytes, new DecompressionStream('deflate-raw'));
+    } catch (e) {
+      throw new Error('the link\'s game is damaged or cut short');
+    }
+    zept.FS.mkdirTree('/recordings');
+    zept.FS.writeFile(SHARED_PATH, text);
+    return SHARED_PATH;
+  }
+
+  // The time of day now as --clock takes it: a run's clock runs on with machine time, so that
+  // its recording's clock readings need not travel in a link.
+  function clockNow() {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}.` +
+      two(Math.floor(now.getMilliseconds() / 10));
+  }
+
   // --- Runs --------------------------------------------------------------------------------
+  // A string as UTF-8 on the program's heap, for an entry point; the caller frees it.
+  function heapString(text) {
+    const bytes = text.length * 4 + 1;
+    const address = zept._malloc(bytes);
+    zept.stringToUTF8(text, address, bytes);
+    return address;
+  }
+
   async function fetchRecording(name) {
     if (!validName(name)) throw new Error(`"${name}" is not a recording's file name`);
     const response = await fetch(encodeURIComponent(name));
@@ -295,6 +518,7 @@
   async function start() {
     if (running || !zept) return;
     running = true;
+    paused = false;
     recordingReady = false;
     errors.length = 0;
     figures.value = '';
@@ -308,8 +532,10 @@
         await openAudio();
         if (replayName !== null) {
           args = ['--replay', await fetchRecording(replayName)];
+        } else if (sharedRun !== null) {
+          args = ['--replay', await sharedRecording()];
         } else {
-          args = ['--record', RECORDING_PATH];
+          args = ['--record', RECORDING_PATH, '--clock', clockNow()];
           if (arrows.checked) args.push('--keys', 'arrows');  // a replay plays the recorded keys
         }
       }
@@ -321,10 +547,9 @@
     }
     if (speaker) speaker.reset();
     shownSerial = -1;
-    const commandLine = args.join('\n');
-    const bytes = commandLine.length * 4 + 1;
-    const argument = zept._malloc(bytes);
-    zept.stringToUTF8(commandLine, argument, bytes);
+    // A page hidden as the run starts waits from its first step.
+    setTimeout(updateWaiting);
+    const argument = heapString(args.join('\n'));
     let status;
     try {
       status = await zept._zept_run(argument, faithful.checked ? 0 : 1);
@@ -334,8 +559,12 @@
     }
     zept._free(argument);
     running = false;
+    paused = false;
+    gamepadsLetGo();
     recordingReady = replayName === null && timedemoName === null && status === 0;
     $('save').hidden = !recordingReady;
+    $('share').hidden = true;
+    if (status === 0) offerShareLink(args[1]);
     notice('The program has ended.', errors.join('\n') || (status !== 0 ? `exit status ${status}` : ''), true);
     document.body.dataset.exitStatus = String(status);
   }
@@ -343,6 +572,8 @@
   // The first click anywhere or key starts a run; that key is not passed on.
   function gesture(event) {
     if (running || !zept || !noticeActions.hidden) return;
+    // Tab moves the focus, as on any page; keys on the page's controls are theirs.
+    if (event.type === 'keydown' && (event.key === 'Tab' || onControl(event))) return;
     if (event.type === 'keydown') {
       event.preventDefault();
       event.stopPropagation();
@@ -351,6 +582,25 @@
   }
   window.addEventListener('pointerdown', gesture);
   window.addEventListener('keydown', gesture, { capture: true });
+
+  // --- Offline -----------------------------------------------------------------------------
+  // The site's service worker keeps it for offline play. When a new version of the site takes
+  // over from the one this page came from, a page that has not started a run loads again, so
+  // that it is the new version that plays.
+  const arrivedBytes = (response) => {
+    if (!response.ok) throw new Error(`${response.url}: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  };
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    const updating = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (updating && !running && noticeActions.hidden) location.reload();
+    });
+    navigator.serviceWorker.register('service_worker.js')
+      .catch((e) => console.warn('zept: the site is not kept for offline play:', e));
+  }
+  keepOffline();
 
   // The program's blocking steps give the browser its thread back through its sleep import,
   // which suspends the program's stack while the page runs (WebAssembly's JavaScript Promise
@@ -365,12 +615,14 @@
       receiveInstance({ exports }, module);
     };
     WebAssembly.instantiateStreaming(fetch('zept.wasm'), imports)
-      .catch(() => fetch('zept.wasm').then((r) => r.arrayBuffer())
+      .catch(() => fetch('zept.wasm').then(arrivedBytes)
         .then((bytes) => WebAssembly.instantiate(bytes, imports)))
-      .then(ready, (e) => notice('The program could not be loaded.', String(e)));
+      .then(ready, (e) => notice('The program could not be loaded.',
+        `zept.wasm: ${e.message || e}. Reload the page to try again.`));
     return {};
   }
 
+  if (document.body.dataset.loadFailed) return;  // said so already
   if (!canSuspend) {
     notice('This browser cannot run zept.', 'It needs WebAssembly JavaScript Promise Integration ' +
       '(WebAssembly.Suspending and WebAssembly.promising), as in Chromium and Chrome 137 or later.');
@@ -409,6 +661,8 @@
         },
       };
     }
+    // Machine time of the run in progress, in seconds: what the page's figures and tests read.
+    window.zeptMachineSeconds = () => zept._zept_machine_seconds();
     document.body.dataset.ready = '1';
     if (timedemoName !== null) start();
     else notice('click or press a key to start');
