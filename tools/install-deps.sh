@@ -2,7 +2,8 @@
 # Installs the Debian packages that building zept needs; with --fonts also the console fonts
 # that `make fonts` converts into the tree's glyph tables, and with --test everything the tests
 # use (the fonts included: a test checks the glyph tables against them). --web installs what the
-# browser build and its tests need instead: emscripten, Chromium and npm for the test driver.
+# browser build and its tests need instead: emscripten, the three browser engines and npm for
+# the test drivers.
 # Only missing packages are installed; nothing is asked (non-interactive).
 set -euo pipefail
 
@@ -14,7 +15,11 @@ case "${1:-}" in
   "" | --test) ;;
   --fonts) packages+=(console-setup-linux) ;;
   --web)
-    packages=(cmake make emscripten nodejs chromium python3)
+    # The page's tests play it in three engines: Chromium's headless shell (and the full
+    # browser, which the benchmark measures too), Firefox and WebKitGTK (its WebDriver and
+    # MiniBrowser, on an Xvfb display); gzip compresses the site's files.
+    packages=(cmake make emscripten nodejs gzip chromium chromium-headless-shell firefox-esr
+              webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb)
     # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own npm and
     # conflict with Debian's package.
     command -v npm >/dev/null || packages+=(npm)

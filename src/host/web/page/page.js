@@ -155,20 +155,45 @@
 
   // Opened within the start gesture; resolves once the speaker can take samples.
   // Without sound the game plays all the same: the bar says why there is none.
+  const soundStatus = $('sound-status');
   async function openAudio() {
     try {
       await openSpeaker();
-      $('sound-status').textContent = speaker ? '' : 'No sound: this browser has no Web Audio';
+      if (!speaker) soundStatus.textContent = 'No sound: this browser has no Web Audio';
     } catch (e) {
       speaker = null;
-      $('sound-status').textContent = `No sound: ${e.message || e}`;
+      soundStatus.textContent = `No sound: ${e.message || e}`;
       console.warn('zept: no sound:', e);
     }
   }
 
+  // The audio context is resumed within each start gesture, but never waited for: where the
+  // browser has no sound output its resume may never settle. A context that has not started
+  // playing a while after the gesture is said so, once; the game plays on without sound.
+  const AUDIO_START_MS = 2000;
+  function resumeAudio() {
+    let started = false;
+    const playing = () => {
+      if (audioContext.state !== 'running') return;
+      started = true;
+      if (soundStatus.dataset.silent) {
+        soundStatus.textContent = '';
+        delete soundStatus.dataset.silent;
+      }
+    };
+    audioContext.resume().then(playing, () => {});
+    setTimeout(() => {
+      playing();
+      if (!started && !soundStatus.textContent) {
+        soundStatus.textContent = 'No sound: the browser plays none (no sound output?)';
+        soundStatus.dataset.silent = '1';
+      }
+    }, AUDIO_START_MS);
+  }
+
   async function openSpeaker() {
     if (audioContext) {
-      await audioContext.resume();
+      resumeAudio();
       return;
     }
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
@@ -178,7 +203,7 @@
     } catch (e) {
       audioContext = new AudioContextType({ latencyHint: 'interactive' });
     }
-    audioContext.resume();
+    resumeAudio();
     gainNode = audioContext.createGain();
     gainNode.connect(audioContext.destination);
     applyVolume();
@@ -282,13 +307,43 @@
   $('again').addEventListener('click', () => start());
 
   // --- Runs --------------------------------------------------------------------------------
+  // A recording is read as the program reads its files, to at most 16 MiB: a larger one is
+  // refused by its announced length, or when its body has passed the limit, before the rest of
+  // it is downloaded.
+  const MAX_RECORDING_BYTES = 16 << 20;
   async function fetchRecording(name) {
     if (!validName(name)) throw new Error(`"${name}" is not a recording's file name`);
-    const response = await fetch(encodeURIComponent(name));
+    const download = new AbortController();
+    const response = await fetch(encodeURIComponent(name), { signal: download.signal });
     if (!response.ok) throw new Error(`cannot read recording ${name}: ${response.status} ${response.statusText}`);
+    const tooLarge = () => {
+      download.abort();
+      return new Error(`${name}: the recording is larger than 16 MiB, the most that is read`);
+    };
+    // A compressed body's length is not the recording's.
+    if (!response.headers.get('Content-Encoding') &&
+        Number(response.headers.get('Content-Length')) > MAX_RECORDING_BYTES) {
+      throw tooLarge();
+    }
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > MAX_RECORDING_BYTES) throw tooLarge();
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
     const path = '/recordings/' + name;
     zept.FS.mkdirTree('/recordings');
-    zept.FS.writeFile(path, new Uint8Array(await response.arrayBuffer()));
+    zept.FS.writeFile(path, bytes);
     return path;
   }
 
@@ -327,7 +382,7 @@
     zept.stringToUTF8(commandLine, argument, bytes);
     let status;
     try {
-      status = await zept._zept_run(argument, faithful.checked ? 0 : 1);
+      status = await runProgram(argument, faithful.checked ? 0 : 1);
     } catch (e) {
       errors.push(`zept: the program failed: ${e.message || e}`);
       status = 1;
@@ -352,11 +407,19 @@
   window.addEventListener('pointerdown', gesture);
   window.addEventListener('keydown', gesture, { capture: true });
 
-  // The program's blocking steps give the browser its thread back through its sleep import,
-  // which suspends the program's stack while the page runs (WebAssembly's JavaScript Promise
-  // Integration): the import is made suspending and the run's export promising.
-  const canSuspend = typeof WebAssembly.Suspending === 'function' &&
+  // The program's blocking steps give the browser its thread back through its sleep import.
+  // Where the browser has WebAssembly's JavaScript Promise Integration, the page makes the
+  // import suspending and the run's export promising, and the program's stack waits as it is
+  // (zept.js); elsewhere the program's Asyncify build unwinds its stack at a sleep and winds it
+  // up again after (zept-asyncify.js). Both need WebAssembly with exception handling.
+  const canSuspend = typeof WebAssembly === 'object' && typeof WebAssembly.Suspending === 'function' &&
     typeof WebAssembly.promising === 'function';
+  // A module of one function that holds a try block with a catch_all.
+  const exceptionsModule = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0,
+    3, 2, 1, 0, 10, 8, 1, 6, 0, 6, 0x40, 0x19, 0x0b, 0x0b]);
+  const canRun = typeof WebAssembly === 'object' && WebAssembly.validate(exceptionsModule);
+  // zept_run, a promise of the run's exit status.
+  let runProgram = null;
   function instantiateWasm(imports, receiveInstance) {
     imports.env.zept_page_sleep = new WebAssembly.Suspending(imports.env.zept_page_sleep);
     imports.env.zept_synth_finish = new WebAssembly.Suspending(imports.env.zept_synth_finish);
@@ -371,13 +434,17 @@
     return {};
   }
 
-  if (!canSuspend) {
-    notice('This browser cannot run zept.', 'It needs WebAssembly JavaScript Promise Integration ' +
-      '(WebAssembly.Suspending and WebAssembly.promising), as in Chromium and Chrome 137 or later.');
+  if (!canRun) {
+    notice('This browser cannot run zept.',
+      'zept plays in current versions of Chrome, Edge, Firefox, Safari and other browsers built on them.');
+    for (const control of document.querySelectorAll('#bar button, #bar input')) control.disabled = true;
     return;
   }
-  createZept({
-    instantiateWasm,
+  const program = document.createElement('script');
+  program.src = canSuspend ? 'zept.js' : 'zept-asyncify.js';
+  program.onerror = () => notice('The program could not be loaded.', `${program.src} did not load`);
+  program.onload = () => createZept({
+    ...(canSuspend ? { instantiateWasm } : {}),
     print: (line) => {
       if (line.startsWith('frames ')) figures.value = line;
       console.log(line);
@@ -388,6 +455,9 @@
     },
   }).then((module) => {
     zept = module;
+    runProgram = canSuspend ? (argument, steady) => zept._zept_run(argument, steady)
+      : (argument, steady) => zept.ccall('zept_run', 'number', ['number', 'number'],
+        [argument, steady], { async: true });
     zept.zeptPage = { samples: (samples) => { if (speaker) speaker.push(Float32Array.from(samples, (s) => s / 32768)); } };
     // Where nobody listens (a timedemo) the speaker's samples are made for their hash by a
     // worker of their own (synth_worker.js), beside the program.
@@ -413,4 +483,5 @@
     if (timedemoName !== null) start();
     else notice('click or press a key to start');
   }, (e) => notice('The program could not be loaded.', String(e)));
+  document.body.appendChild(program);
 })();
