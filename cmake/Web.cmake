@@ -40,9 +40,22 @@ if(ZEPT_WEB_ASYNCIFY)
   set(ZEPT_WEB_PROGRAM zept_web_asyncify)
   add_executable(zept_web_asyncify ${ZEPT_WEB_SOURCES})
   set_target_properties(zept_web_asyncify PROPERTIES OUTPUT_NAME zept-asyncify)
+  # Asyncify instruments every function that may be on the stack at a sleep: with exceptions
+  # through JavaScript, every one that calls something that may throw. Nearly all of the game and
+  # the console are (any charge of machine time may reach the host's pace); these are not, and
+  # are left as they are: the standard library's strings and streams, and what the host core
+  # does before a run or to report one (options, the plan, parsing, formatting).
+  set(ZEPT_ASYNCIFY_REMOVE "std::__2::basic_*" "operator new*" "__fwritex" "__overflow" "fclose"
+      "__wasm_call_ctors" "zept::host::parse*" "zept::host::planRun*" "zept::host::format*"
+      "zept::host::quoted*" "zept::host::readInputFile*" "zept::host::clashingFiles*"
+      "zept::host::textDump*" "zept::host::renderPicture*" "zept::host::shotFormatOf*"
+      "zept::host::Options*" "zept::host::Replayer::describe*")
+  list(JOIN ZEPT_ASYNCIFY_REMOVE "\n" remove_lines)
+  file(WRITE "${CMAKE_BINARY_DIR}/asyncify_remove.txt" "${remove_lines}\n")
   target_link_options(zept_web_asyncify PRIVATE ${ZEPT_WEB_LINK_OPTIONS}
     "-sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,ccall"
-    "-sASYNCIFY=1" "-sASYNCIFY_IMPORTS=[zept_page_sleep,zept_synth_finish]")
+    "-sASYNCIFY=1" "-sASYNCIFY_IMPORTS=[zept_page_sleep,zept_synth_finish]"
+    "-sASYNCIFY_REMOVE=@${CMAKE_BINARY_DIR}/asyncify_remove.txt")
 else()
   set(ZEPT_WEB_PROGRAM zept_web)
   add_executable(zept_web ${ZEPT_WEB_SOURCES})

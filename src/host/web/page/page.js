@@ -308,21 +308,23 @@
 
   // --- Runs --------------------------------------------------------------------------------
   // A recording is read as the program reads its files, to at most 16 MiB: a larger one is
-  // refused by its announced length, or when its body has passed the limit, before the rest of
-  // it is downloaded.
+  // refused by its announced length (asked for first, so that nothing of it is downloaded), or
+  // once its body has passed the limit, and its download is let go.
   const MAX_RECORDING_BYTES = 16 << 20;
+  // A compressed body's length is not the recording's.
+  const announcedTooLarge = (response) => !response.headers.get('Content-Encoding') &&
+    Number(response.headers.get('Content-Length')) > MAX_RECORDING_BYTES;
   async function fetchRecording(name) {
     if (!validName(name)) throw new Error(`"${name}" is not a recording's file name`);
+    const url = encodeURIComponent(name);
+    const tooLarge = () => new Error(`${name}: the recording is larger than 16 MiB, the most that is read`);
+    const head = await fetch(url, { method: 'HEAD' }).catch(() => null);
+    if (head?.ok && announcedTooLarge(head)) throw tooLarge();
     const download = new AbortController();
-    const response = await fetch(encodeURIComponent(name), { signal: download.signal });
+    const response = await fetch(url, { signal: download.signal });
     if (!response.ok) throw new Error(`cannot read recording ${name}: ${response.status} ${response.statusText}`);
-    const tooLarge = () => {
+    if (announcedTooLarge(response)) {
       download.abort();
-      return new Error(`${name}: the recording is larger than 16 MiB, the most that is read`);
-    };
-    // A compressed body's length is not the recording's.
-    if (!response.headers.get('Content-Encoding') &&
-        Number(response.headers.get('Content-Length')) > MAX_RECORDING_BYTES) {
       throw tooLarge();
     }
     const reader = response.body.getReader();
@@ -332,7 +334,10 @@
       const { done, value } = await reader.read();
       if (done) break;
       size += value.length;
-      if (size > MAX_RECORDING_BYTES) throw tooLarge();
+      if (size > MAX_RECORDING_BYTES) {
+        download.abort();
+        throw tooLarge();
+      }
       parts.push(value);
     }
     const bytes = new Uint8Array(size);

@@ -19,17 +19,23 @@ import {
 
 const MIB = 1 << 20;
 let server, recordings;
-// Bytes the server sent of the large recordings below, by path, and whether the browser
-// closed each connection.
+// What the server saw of the large recordings below, by path: the GET requests, the bytes sent
+// and whether the browser closed the last connection.
 const large = {};
 
 // A recording far larger than the page reads, made as it is sent: zeros, announced with a
 // length of `lengthBytes` or with none (chunked), sent until the browser lets go.
 function largeRecording(path, lengthBytes) {
   return (request, response) => {
-    const state = large[path] = { sent: 0, closed: false };
-    response.writeHead(200, { 'Content-Type': 'text/plain',
-      ...(lengthBytes ? { 'Content-Length': lengthBytes } : {}) });
+    const headers = { 'Content-Type': 'text/plain', ...(lengthBytes ? { 'Content-Length': lengthBytes } : {}) };
+    if (request.method === 'HEAD') {
+      response.writeHead(200, headers).end();
+      return;
+    }
+    const state = large[path];
+    ++state.gets;
+    state.closed = false;
+    response.writeHead(200, headers);
     const chunk = Buffer.alloc(MIB);
     const more = () => {
       while (!state.closed && (!lengthBytes || state.sent < lengthBytes)) {
@@ -263,21 +269,28 @@ for (const engine of engines()) {
         assert.match(await page.text('#notice-detail'), /not a recording's file name/);
       });
 
-      // Refused as the program refuses a file over 16 MiB, having kept no more than that.
-      for (const [name, how] of [['announced.rec', 'by its announced length of 3 GiB'],
-        ['unannounced.rec', 'sent without a length, once 16 MiB have come'],
-        ['just-over.rec', 'of 17 MiB, by its announced length']]) {
-        it(`refuses a recording larger than 16 MiB ${how}`, async (t) => {
+      // Refused as the program refuses a file over 16 MiB: by the length the server announces,
+      // before any of it is downloaded; else once 16 MiB have come, and the download let go.
+      for (const [name, lengthBytes] of [['announced.rec', 3 * 1024 * MIB], ['just-over.rec', 17 * MIB],
+        ['unannounced.rec', 0]]) {
+        it(`refuses a recording larger than 16 MiB: ${name}`, async (t) => {
+          large[`/${name}`] = { gets: 0, sent: 0, closed: false };
           const page = await pageFor(t, browser, `${server.url}?timedemo=${name}`);
           await ended(page, 30000);
           assert.equal(await page.text('#notice-text'), 'The program could not start.');
           assert.equal(await page.text('#notice-detail'),
             `${name}: the recording is larger than 16 MiB, the most that is read`);
-          // The browser's network process may have read ahead of the page, but not to the end.
-          await until('the browser to let go of the download', () => large[`/${name}`].closed, 10000);
-          assert.ok(large[`/${name}`].sent < 1024 * MIB, `${large[`/${name}`].sent} bytes were sent`);
+          const seen = large[`/${name}`];
+          if (lengthBytes) {
+            assert.equal(seen.gets, 0, 'nothing of it was downloaded');
+          } else {
+            assert.equal(seen.gets, 1);
+            assert.ok(seen.sent > 16 * MIB);
+            // The browser's network process may read on a while after the page has let go.
+            await until('the browser to let go of the download', () => seen.closed, 30000);
+          }
           assert.deepEqual(await page.problemsSeen(), []);
-          });
+        });
       }
     });
   });
