@@ -148,12 +148,12 @@ WEB_ENGINES ?= chromium,firefox,webkit
 test-web: web-check-setup
 	@$(WEB_CHECK_ENV) ZEPT_ENGINES=$(WEB_ENGINES) node --test src/host/web/test/*.test.mjs
 
-# The browser front end's goals (bench/web/bench.mjs): the site's size, its first picture,
-# ?timedemo against zept --timedemo, and CPU in play against a minimal page, for
-# BENCH_WEB_SECONDS each.
+# The browser front end's goals (bench/web/bench.mjs), in each of WEB_ENGINES: the bytes one
+# load fetches, its first picture, ?timedemo against zept --timedemo, and CPU in play against a
+# minimal page, for BENCH_WEB_SECONDS each.
 BENCH_WEB_SECONDS ?= 20
 bench-web: web-check-setup
-	@$(WEB_CHECK_ENV) node bench/web/bench.mjs $(BENCH_WEB_SECONDS)
+	@$(WEB_CHECK_ENV) ZEPT_ENGINES=$(WEB_ENGINES) node bench/web/bench.mjs $(BENCH_WEB_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB) $(BUILD_WEB)

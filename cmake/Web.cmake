@@ -54,7 +54,9 @@ if(ZEPT_WEB_ASYNCIFY)
   file(WRITE "${CMAKE_BINARY_DIR}/asyncify_remove.txt" "${remove_lines}\n")
   target_link_options(zept_web_asyncify PRIVATE ${ZEPT_WEB_LINK_OPTIONS}
     "-sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,ccall"
-    "-sASYNCIFY=1" "-sASYNCIFY_IMPORTS=[zept_page_sleep,zept_synth_finish]"
+    # The locals of every frame on the stack at a sleep are kept in a buffer of this size (the
+    # default is 4 KiB), with room to spare for the deepest waits, inside a key trap's handler.
+    "-sASYNCIFY=1" "-sASYNCIFY_IMPORTS=[zept_page_sleep,zept_synth_finish]" "-sASYNCIFY_STACK_SIZE=65536"
     "-sASYNCIFY_REMOVE=@${CMAKE_BINARY_DIR}/asyncify_remove.txt")
 else()
   set(ZEPT_WEB_PROGRAM zept_web)

@@ -9,7 +9,10 @@
 //             Xvfb display of its own
 // No engine is ever downloaded: each is the system's own.
 //
-// A test opens a page with openPage(engine, url) and gets a Page:
+// A test launches an engine (browser = await engine.launch(), browser.close() at the end; one
+// page at a time in WebKit) and opens a page with openPage(browser, url, options) once the
+// program has loaded; options: viewport ({ width, height }), initScript (a function run before
+// the page's own scripts: Chromium and Firefox) and touch (a touch screen: Chromium). A Page:
 //   evaluate(fn, arg)        fn (a function, its source sent to the page) called with arg;
 //                            resolves with its (awaited, JSON-able) result
 //   text(selector), attribute(selector, name), visible(selector)
@@ -20,6 +23,8 @@
 //   waitFor(what, fn, timeoutMs, arg)   polls evaluate(fn, arg) until it gives something true
 //   problemsSeen()           resolves with the uncaught errors and console errors seen on it
 //   close()
+//   engine                   the engine's name; page (Chromium, Firefox) the driver's own page
+//                            object, for what only that driver does (emulation, a second tab)
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp } from 'node:fs/promises';
@@ -112,22 +117,24 @@ class Page {
   }
 }
 
-// --- Chromium, through playwright-core ----------------------------------------------------
-class PlaywrightPage extends Page {
-  constructor(engineName, page, context) {
+// --- Chromium and Firefox: playwright-core's and puppeteer-core's pages, alike in what is used
+// here. `keyName` maps the keys' names to the driver's own; `close` closes the page.
+class DriverPage extends Page {
+  constructor(engineName, page, { keyName = (key) => key, close }) {
     super(engineName);
     this.page = page;
-    this.context = context;
+    this.keyName = keyName;
+    this.closePage = close;
     page.on('pageerror', (e) => this.ownProblems.push(`page error: ${e.message}`));
     page.on('console', (m) => { if (m.type() === 'error') this.ownProblems.push(`console error: ${m.text()}`); });
   }
 
   evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
   clickAt(x, y) { return this.page.mouse.click(x, y); }
-  press(key) { return this.page.keyboard.press(key); }
-  down(key) { return this.page.keyboard.down(key); }
-  up(key) { return this.page.keyboard.up(key); }
-  close() { return this.context.close(); }
+  press(key) { return this.page.keyboard.press(this.keyName(key)); }
+  down(key) { return this.page.keyboard.down(this.keyName(key)); }
+  up(key) { return this.page.keyboard.up(this.keyName(key)); }
+  close() { return this.closePage(); }
 }
 
 const CHROMIUM_ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -143,9 +150,6 @@ export function chromiumPath() {
 
 const chromium = {
   name: 'chromium',
-  // Whether the engine can run a script in a page before the page's own (for the tests that
-  // take a feature away), and save a download.
-  initScripts: true,
   async launch() {
     const { chromium: playwright } = await import('playwright-core');
     // Launched as a server, so that its process is known (the benchmark measures it).
@@ -156,7 +160,7 @@ const chromium = {
       async open(url, { viewport = VIEWPORT, initScript = null, touch = false } = {}) {
         const context = await browser.newContext({ viewport, hasTouch: touch, isMobile: touch });
         if (initScript) await context.addInitScript(initScript);
-        const page = new PlaywrightPage('chromium', await context.newPage(), context);
+        const page = new DriverPage('chromium', await context.newPage(), { close: () => context.close() });
         await page.page.goto(url);
         return page;
       },
@@ -166,23 +170,6 @@ const chromium = {
 };
 
 // --- Firefox, through puppeteer-core over WebDriver BiDi -----------------------------------
-class PuppeteerPage extends Page {
-  constructor(engineName, page) {
-    super(engineName);
-    this.page = page;
-    page.on('pageerror', (e) => this.ownProblems.push(`page error: ${e.message}`));
-    page.on('console', (m) => { if (m.type() === 'error') this.ownProblems.push(`console error: ${m.text()}`); });
-  }
-
-  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
-  clickAt(x, y) { return this.page.mouse.click(x, y); }
-  // Its keys over BiDi go by KeyboardEvent.key (Space is ' ').
-  press(key) { return this.page.keyboard.press(key === 'Space' ? ' ' : key); }
-  down(key) { return this.page.keyboard.down(key === 'Space' ? ' ' : key); }
-  up(key) { return this.page.keyboard.up(key === 'Space' ? ' ' : key); }
-  close() { return this.page.close(); }
-}
-
 export function firefoxPath() {
   const path = process.env.ZEPT_FIREFOX ?? onPath(['firefox-esr', 'firefox']);
   if (!path) throw new Error('no Firefox on PATH (Debian: apt-get install firefox-esr), or set ZEPT_FIREFOX');
@@ -191,7 +178,6 @@ export function firefoxPath() {
 
 const firefox = {
   name: 'firefox',
-  initScripts: true,
   async launch() {
     const { default: puppeteer } = await import('puppeteer-core');
     const browser = await puppeteer.launch({
@@ -201,7 +187,9 @@ const firefox = {
     return {
       pid: browser.process().pid,
       async open(url, { viewport = VIEWPORT, initScript = null } = {}) {
-        const page = new PuppeteerPage('firefox', await browser.newPage());
+        // Its keys over BiDi go by KeyboardEvent.key (Space is ' ').
+        const page = new DriverPage('firefox', await browser.newPage(),
+          { keyName: (key) => (key === 'Space' ? ' ' : key), close: () => page.page.close() });
         await page.page.setViewport(viewport);
         if (initScript) await page.page.evaluateOnNewDocument(initScript);
         await page.page.goto(url);
@@ -287,7 +275,6 @@ export function miniBrowserPath() {
 
 const webkit = {
   name: 'webkit',
-  initScripts: false,
   async launch() {
     const { Builder } = await import('selenium-webdriver');
     const webDriver = onPath(['WebKitWebDriver']);
@@ -301,7 +288,8 @@ const webkit = {
     const sessions = new Set();
     return {
       pid: service.pid,
-      async open(url, { viewport = VIEWPORT } = {}) {
+      async open(url, { viewport = VIEWPORT, initScript = null } = {}) {
+        if (initScript) throw new Error('webkit: WebDriver runs no script before the page\'s own');
         const driver = await new Builder().usingServer(serviceUrl).withCapabilities({
           browserName: 'MiniBrowser',
           'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] },
