@@ -94,8 +94,11 @@ for (const engine of engines()) {
     after(async () => browser?.close());
 
     describe('a game played in the page', () => {
-      let page;
-      before(async () => { page = await openPage(browser, server.url); });
+      let page, fetched;
+      before(async () => {
+        for (const path of Object.keys(server.sent)) delete server.sent[path];
+        page = await openPage(browser, server.url);
+      });
       after(async () => page?.close());
 
       it('shows the start line, and a click starts the program on its title page', async () => {
@@ -103,6 +106,15 @@ for (const engine of engines()) {
         await page.clickAt(480, 360);
         await titlePage(page);
         assert.equal(await page.visible('#notice'), false, 'the start line has gone');
+        fetched = { ...server.sent };
+      });
+
+      it('had one build of the program fetched, at most 300 KB gzip-compressed in all', async () => {
+        const suspends = await page.evaluate(() => typeof WebAssembly.Suspending === 'function');
+        const builds = ['/zept.wasm', '/zept-asyncify.wasm'].filter((path) => fetched[path]);
+        assert.deepEqual(builds, [suspends ? '/zept.wasm' : '/zept-asyncify.wasm']);
+        const bytes = Object.values(fetched).reduce((a, b) => a + b, 0);
+        assert.ok(bytes <= 300000, `${bytes} bytes: ${JSON.stringify(fetched)}`);
       });
 
       it('plays the title tune through the speaker, or says that it plays without sound', async () => {
