@@ -415,14 +415,12 @@
   // The program's blocking steps give the browser its thread back through its sleep import.
   // Where the browser has WebAssembly's JavaScript Promise Integration, the page makes the
   // import suspending and the run's export promising, and the program's stack waits as it is
-  // (zept.js); elsewhere the program's Asyncify build unwinds its stack at a sleep and winds it
-  // up again after (zept-asyncify.js). Both need WebAssembly with exception handling.
-  const canSuspend = typeof WebAssembly === 'object' && typeof WebAssembly.Suspending === 'function' &&
+  // (zept.js, which also takes WebAssembly's exception handling, as every browser with the
+  // first has); elsewhere the program's Asyncify build, which needs no more than WebAssembly
+  // itself, unwinds its stack at a sleep and winds it up again after (zept-asyncify.js).
+  const canRun = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
+  const canSuspend = canRun && typeof WebAssembly.Suspending === 'function' &&
     typeof WebAssembly.promising === 'function';
-  // A module of one function that holds a try block with a catch_all.
-  const exceptionsModule = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0,
-    3, 2, 1, 0, 10, 8, 1, 6, 0, 6, 0x40, 0x19, 0x0b, 0x0b]);
-  const canRun = typeof WebAssembly === 'object' && WebAssembly.validate(exceptionsModule);
   // zept_run, a promise of the run's exit status.
   let runProgram = null;
   function instantiateWasm(imports, receiveInstance) {
