@@ -47,10 +47,13 @@ export async function serveSite({ dirs, port = 0, routes = {} }) {
       }
     }
     headers['Content-Length'] = statSync(body).size;
-    sent[pathname] = (sent[pathname] ?? 0) + headers['Content-Length'];
     response.writeHead(200, headers);
-    if (request.method === 'HEAD') response.end();
-    else createReadStream(body).pipe(response);
+    if (request.method === 'HEAD') {
+      response.end();
+      return;
+    }
+    sent[pathname] = (sent[pathname] ?? 0) + headers['Content-Length'];
+    createReadStream(body).pipe(response);
   });
   await new Promise((ready) => server.listen(port, '127.0.0.1', ready));
   return {
