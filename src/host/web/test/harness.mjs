@@ -7,7 +7,8 @@
 //   firefox   Debian's firefox-esr, headless, through puppeteer-core over WebDriver BiDi
 //   webkit    WebKitGTK's MiniBrowser, through WebKitWebDriver and selenium-webdriver, on an
 //             Xvfb display of its own
-// No engine is ever downloaded: each is the system's own.
+// No engine is ever downloaded: each is the system's own, found on PATH, or named by
+// ZEPT_CHROMIUM, ZEPT_FIREFOX, ZEPT_WEBKIT_DRIVER and ZEPT_WEBKIT (the MiniBrowser).
 //
 // A test launches an engine (browser = await engine.launch(), browser.close() at the end; one
 // page at a time in WebKit) and opens a page with openPage(browser, url, options) once the
@@ -43,14 +44,13 @@ export async function serve(extraDir, routes = {}) {
   return serveSite({ dirs: [extraDir, SITE], routes });
 }
 
-// The first of `names` found on PATH.
-function onPath(names) {
-  for (const name of names) {
-    for (const dir of (process.env.PATH ?? '').split(':')) {
-      if (existsSync(join(dir, name))) return join(dir, name);
-    }
-  }
-  return null;
+// A program of the system's: the one the environment variable `variable` names, else the first
+// of `names` on PATH; `install` is the Debian package that has it.
+function systemProgram(variable, names, install) {
+  const path = process.env[variable] ?? names.flatMap((name) => (process.env.PATH ?? '').split(':')
+    .map((dir) => join(dir, name))).find(existsSync);
+  if (!path) throw new Error(`no ${names[0]} on PATH (Debian: apt-get install ${install}), or set ${variable}`);
+  return path;
 }
 
 // Polls `check` (an async function) every 50 ms until it returns something true.
@@ -140,20 +140,14 @@ class DriverPage extends Page {
 const CHROMIUM_ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
 
-// Debian's chromium-headless-shell, or Debian's chromium in its headless mode (ZEPT_CHROMIUM
-// names another).
-export function chromiumPath() {
-  const path = process.env.ZEPT_CHROMIUM ?? onPath(['chromium-headless-shell', 'chromium', 'chromium-browser']);
-  if (!path) throw new Error('no Chromium on PATH (Debian: apt-get install chromium-headless-shell), or set ZEPT_CHROMIUM');
-  return path;
-}
-
 const chromium = {
   name: 'chromium',
   async launch() {
     const { chromium: playwright } = await import('playwright-core');
     // Launched as a server, so that its process is known (the benchmark measures it).
-    const server = await playwright.launchServer({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
+    const executablePath = systemProgram('ZEPT_CHROMIUM',
+      ['chromium-headless-shell', 'chromium', 'chromium-browser'], 'chromium-headless-shell');
+    const server = await playwright.launchServer({ executablePath, args: CHROMIUM_ARGS });
     const browser = await playwright.connect(server.wsEndpoint());
     return {
       pid: server.process().pid,
@@ -170,18 +164,13 @@ const chromium = {
 };
 
 // --- Firefox, through puppeteer-core over WebDriver BiDi -----------------------------------
-export function firefoxPath() {
-  const path = process.env.ZEPT_FIREFOX ?? onPath(['firefox-esr', 'firefox']);
-  if (!path) throw new Error('no Firefox on PATH (Debian: apt-get install firefox-esr), or set ZEPT_FIREFOX');
-  return path;
-}
-
 const firefox = {
   name: 'firefox',
   async launch() {
     const { default: puppeteer } = await import('puppeteer-core');
     const browser = await puppeteer.launch({
-      browser: 'firefox', executablePath: firefoxPath(), headless: true, protocol: 'webDriverBiDi',
+      browser: 'firefox', executablePath: systemProgram('ZEPT_FIREFOX', ['firefox-esr', 'firefox'], 'firefox-esr'),
+      headless: true, protocol: 'webDriverBiDi',
       extraPrefsFirefox: { 'media.autoplay.default': 0, 'network.dns.disableIPv6': true },
     });
     return {
@@ -277,8 +266,7 @@ const webkit = {
   name: 'webkit',
   async launch() {
     const { Builder } = await import('selenium-webdriver');
-    const webDriver = onPath(['WebKitWebDriver']);
-    if (!webDriver) throw new Error('no WebKitWebDriver on PATH (Debian: apt-get install webkit2gtk-driver)');
+    const webDriver = systemProgram('ZEPT_WEBKIT_DRIVER', ['WebKitWebDriver'], 'webkit2gtk-driver');
     const x = await startXvfb();
     const port = await freePort();
     const env = { ...process.env, DISPLAY: x.display, WAYLAND_DISPLAY: '', WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
