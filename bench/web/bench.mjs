@@ -2,7 +2,8 @@
 // take it): the bytes one load of the page fetches (gzip-compressed, as make serve-web serves
 // them), how soon the page shows its first picture, the speed of ?timedemo against the native
 // zept --timedemo on the same recording, and the browser's CPU while a game is played against a
-// minimal page that only draws a 320x200 picture on a canvas at every refresh.
+// minimal page that only draws a 320x200 picture on a canvas at every refresh; in Chromium also
+// a replay at the real pace with the processor throttled 4 times.
 //
 // Usage (make bench-web): ZEPT_SITE=build-web/site ZEPT_BINARY=build/zept node bench/web/bench.mjs [SECONDS]
 import { execFileSync } from 'node:child_process';
@@ -36,6 +37,11 @@ for (let i = 0; i < 3; ++i) {
   if (!nativeLine || wallOf(native) < wallOf(nativeLine)) nativeLine = native;
 }
 console.log(`timedemo: native ${nativeLine} (best of 3)`);
+// A shorter game for a replay at the real pace: the title page and its tune, then play.
+const THROTTLED_SECONDS = 30;
+const throttled = await runZept(['--headless', '--max-seconds', String(THROTTLED_SECONDS), '--script', script,
+  '--record', join(work, 'throttled.rec')]);
+if (throttled.status !== 0) throw new Error(`the native recording: ${throttled.stderr}`);
 
 // CPU time of every process of the browser (browser, renderer, GPU and audio services, and
 // the driver's where it starts the browser) over `seconds`, from /proc, in clock ticks.
@@ -102,6 +108,25 @@ for (const engine of engines()) {
     console.log(`${name}: timedemo: again ${warm} (best of 2)`);
     console.log(`${name}: timedemo at ${percent(cold)} % of the native speed in its first run, ` +
       `${percent(warm)} % once started again; figures ${same ? 'identical' : 'DIFFER'}`);
+  }
+
+  // --- A replay with the processor throttled 4 times (Chromium's DevTools) -------------------
+  if (name === 'chromium') {
+    const page = await openPage(browser, `${server.url}?replay=throttled.rec`);
+    const cdp = await page.page.context().newCDPSession(page.page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const started = Date.now();
+    await page.clickAt(480, 360);
+    await page.waitFor('the replay', () => !document.getElementById('notice').hidden &&
+      !document.getElementById('notice-actions').hidden, 120000);
+    const wall = (Date.now() - started) / 1000;
+    const speaker = await page.evaluate(() => window.zeptSpeakerFigures ?? null);
+    const status = await page.attribute('body', 'data-exit-status');
+    await page.close();
+    console.log(`${name}: throttled 4 times: a replay of ${THROTTLED_SECONDS} s of machine time took ` +
+      `${wall.toFixed(2)} s (${((wall / THROTTLED_SECONDS - 1) * 100).toFixed(1)} % longer, ` +
+      `from the click; goal within 2 %), exit status ${status}; the speaker ran dry ` +
+      `${speaker?.underruns} times, ${speaker?.dropped} samples dropped`);
   }
 
   // --- CPU ---------------------------------------------------------------------------------
