@@ -127,18 +127,19 @@ test-deb: deb
 
 # The browser build: a static site in $(BUILD_WEB)/site (index.html and its files) that any
 # static web server serves. It needs emscripten (Debian package emscripten; `make test-web`
-# installs it). `make serve-web` serves the site on localhost to try it.
+# installs it). `make serve-web` serves the site on localhost to try it, gzip-compressed as a
+# static host serves it (tools/serve_site.mjs, with Node.js).
 web:
 	@command -v emcmake >/dev/null || { echo "make web needs emscripten (and g++ and libpng-dev for the page's icons): apt-get install emscripten g++ libpng-dev (or tools/install-deps.sh --web)" >&2; exit 1; }
 	@emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_WEB) -j $(JOBS)
 
 serve-web: web
-	@echo "zept: serving $(BUILD_WEB)/site at http://localhost:$(WEB_PORT)/ (Ctrl+C stops it)"
-	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD_WEB)/site
+	@node tools/serve_site.mjs $(BUILD_WEB)/site $(WEB_PORT)
 
 # What the page's tests and benchmark use: the site, the native program for the recordings
-# that go between the two, and the test driver's packages (playwright-core).
+# that go between the two, and the test drivers' packages (playwright-core, puppeteer-core,
+# selenium-webdriver; none of them downloads a browser).
 web-check-setup:
 	@tools/install-deps.sh --web
 	@tools/install-deps.sh
@@ -146,22 +147,25 @@ web-check-setup:
 	@cmake --build $(BUILD_WEB) -j $(JOBS) --target zept_where_check
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target zept zept_where_check
-	@cd src/host/web && npm ci --no-audit --no-fund --loglevel=error
+	@cd src/host/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 
 WEB_CHECK_ENV = ZEPT_SITE=$(abspath $(BUILD_WEB))/site ZEPT_BINARY=$(abspath $(BUILD))/zept \
                 ZEPT_WHERE_NATIVE=$(abspath $(BUILD))/zept_where_check \
                 ZEPT_WHERE_WEB=$(abspath $(BUILD_WEB))/zept_where_check.js
 
-# The page in Debian's Chromium, driven by playwright-core (src/host/web/test/).
+# The page in Debian's browser engines (src/host/web/test/*.test.mjs, each file in each of
+# WEB_ENGINES): Chromium's headless shell through playwright-core, Firefox through
+# puppeteer-core, WebKitGTK through WebKitWebDriver and selenium-webdriver under Xvfb.
+WEB_ENGINES ?= chromium,firefox,webkit
 test-web: web-check-setup
-	@$(WEB_CHECK_ENV) node --test src/host/web/test/page.test.mjs src/host/web/test/ux.test.mjs
+	@$(WEB_CHECK_ENV) ZEPT_ENGINES=$(WEB_ENGINES) node --test src/host/web/test/*.test.mjs
 
-# The browser front end's goals (bench/web/bench.mjs): the site's size, its first picture,
-# ?timedemo against zept --timedemo, and CPU in play against a minimal page, for
-# BENCH_WEB_SECONDS each.
+# The browser front end's goals (bench/web/bench.mjs), in each of WEB_ENGINES: the bytes one
+# load fetches, its first picture, ?timedemo against zept --timedemo, and CPU in play against a
+# minimal page, for BENCH_WEB_SECONDS each.
 BENCH_WEB_SECONDS ?= 20
 bench-web: web-check-setup
-	@$(WEB_CHECK_ENV) node bench/web/bench.mjs $(BENCH_WEB_SECONDS)
+	@$(WEB_CHECK_ENV) ZEPT_ENGINES=$(WEB_ENGINES) node bench/web/bench.mjs $(BENCH_WEB_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_REPRO)-* $(BUILD_DEB) $(BUILD_WEB) $(BUILD_TIDY)

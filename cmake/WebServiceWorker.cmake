@@ -4,6 +4,8 @@
 # a new service worker, which the browser then installs in place of the old one.
 file(GLOB_RECURSE files RELATIVE "${SITE}" "${SITE}/*")
 list(REMOVE_ITEM files service_worker.js)
+# The compressed copies are the same files as the server sends them: not files of their own.
+list(FILTER files EXCLUDE REGEX "\\.gz$")
 list(SORT files)
 set(digest "")
 set(listed "")

@@ -3,7 +3,7 @@
 # that `make fonts` converts into the tree's glyph tables, and with --test everything the tests
 # use (the fonts included: a test checks the glyph tables against them). --web installs what the
 # browser build and its tests need instead: emscripten, a C++ compiler and libpng for the page's
-# icons, Chromium and npm for the test driver.
+# icons, the three browser engines and npm for the test drivers.
 # Only missing packages are installed; nothing is asked (non-interactive).
 set -euo pipefail
 
@@ -15,7 +15,11 @@ case "${1:-}" in
   "" | --test) ;;
   --fonts) packages+=(console-setup-linux) ;;
   --web)
-    packages=(cmake make emscripten nodejs chromium python3
+    # The page's tests play it in three engines: Chromium's headless shell (and the full
+    # browser, which the benchmark measures too), Firefox and WebKitGTK (its WebDriver and
+    # MiniBrowser, on an Xvfb display); gzip compresses the site's files.
+    packages=(cmake make emscripten nodejs gzip chromium chromium-headless-shell firefox-esr
+              webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb
               # the page's icons are drawn during the build by a tool built for this machine
               g++ libpng-dev)
     # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own npm and

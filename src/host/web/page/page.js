@@ -158,20 +158,45 @@
 
   // Opened within the start gesture; resolves once the speaker can take samples.
   // Without sound the game plays all the same: the bar says why there is none.
+  const soundStatus = $('sound-status');
   async function openAudio() {
     try {
       await openSpeaker();
-      $('sound-status').textContent = speaker ? '' : 'No sound: this browser has no Web Audio';
+      if (!speaker) soundStatus.textContent = 'No sound: this browser has no Web Audio';
     } catch (e) {
       speaker = null;
-      $('sound-status').textContent = `No sound: ${e.message || e}`;
+      soundStatus.textContent = `No sound: ${e.message || e}`;
       console.warn('zept: no sound:', e);
     }
   }
 
+  // The audio context is resumed within each start gesture, but never waited for: where the
+  // browser has no sound output its resume may never settle. A context that has not started
+  // playing a while after the gesture is said so, once; the game plays on without sound.
+  const AUDIO_START_MS = 2000;
+  function resumeAudio() {
+    let started = false;
+    const playing = () => {
+      if (audioContext.state !== 'running') return;
+      started = true;
+      if (soundStatus.dataset.silent) {
+        soundStatus.textContent = '';
+        delete soundStatus.dataset.silent;
+      }
+    };
+    audioContext.resume().then(playing, () => {});
+    setTimeout(() => {
+      playing();
+      if (!started && !soundStatus.textContent) {
+        soundStatus.textContent = 'No sound: the browser plays none (no sound output?)';
+        soundStatus.dataset.silent = '1';
+      }
+    }, AUDIO_START_MS);
+  }
+
   async function openSpeaker() {
     if (audioContext) {
-      await audioContext.resume();
+      resumeAudio();
       return;
     }
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
@@ -181,7 +206,7 @@
     } catch (e) {
       audioContext = new AudioContextType({ latencyHint: 'interactive' });
     }
-    audioContext.resume();
+    resumeAudio();
     gainNode = audioContext.createGain();
     gainNode.connect(audioContext.destination);
     applyVolume();
@@ -505,13 +530,48 @@
     return address;
   }
 
+  // A recording is read as the program reads its files, to at most 16 MiB: a larger one is
+  // refused by its announced length (asked for first, so that nothing of it is downloaded), or
+  // once its body has passed the limit, and its download is let go.
+  const MAX_RECORDING_BYTES = 16 << 20;
+  // A compressed body's length is not the recording's.
+  const announcedTooLarge = (response) => !response.headers.get('Content-Encoding') &&
+    Number(response.headers.get('Content-Length')) > MAX_RECORDING_BYTES;
   async function fetchRecording(name) {
     if (!validName(name)) throw new Error(`"${name}" is not a recording's file name`);
-    const response = await fetch(encodeURIComponent(name));
+    const url = encodeURIComponent(name);
+    const tooLarge = () => new Error(`${name}: the recording is larger than 16 MiB, the most that is read`);
+    const head = await fetch(url, { method: 'HEAD' }).catch(() => null);
+    if (head?.ok && announcedTooLarge(head)) throw tooLarge();
+    const download = new AbortController();
+    const response = await fetch(url, { signal: download.signal });
     if (!response.ok) throw new Error(`cannot read recording ${name}: ${response.status} ${response.statusText}`);
+    if (announcedTooLarge(response)) {
+      download.abort();
+      throw tooLarge();
+    }
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > MAX_RECORDING_BYTES) {
+        download.abort();
+        throw tooLarge();
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
     const path = '/recordings/' + name;
     zept.FS.mkdirTree('/recordings');
-    zept.FS.writeFile(path, new Uint8Array(await response.arrayBuffer()));
+    zept.FS.writeFile(path, bytes);
     return path;
   }
 
@@ -552,7 +612,7 @@
     const argument = heapString(args.join('\n'));
     let status;
     try {
-      status = await zept._zept_run(argument, faithful.checked ? 0 : 1);
+      status = await runProgram(argument, faithful.checked ? 0 : 1);
     } catch (e) {
       errors.push(`zept: the program failed: ${e.message || e}`);
       status = 1;
@@ -602,11 +662,17 @@
   }
   keepOffline();
 
-  // The program's blocking steps give the browser its thread back through its sleep import,
-  // which suspends the program's stack while the page runs (WebAssembly's JavaScript Promise
-  // Integration): the import is made suspending and the run's export promising.
-  const canSuspend = typeof WebAssembly.Suspending === 'function' &&
+  // The program's blocking steps give the browser its thread back through its sleep import.
+  // Where the browser has WebAssembly's JavaScript Promise Integration, the page makes the
+  // import suspending and the run's export promising, and the program's stack waits as it is
+  // (zept.js, which also takes WebAssembly's exception handling, as every browser with the
+  // first has); elsewhere the program's Asyncify build, which needs no more than WebAssembly
+  // itself, unwinds its stack at a sleep and winds it up again after (zept-asyncify.js).
+  const canRun = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
+  const canSuspend = canRun && typeof WebAssembly.Suspending === 'function' &&
     typeof WebAssembly.promising === 'function';
+  // zept_run, a promise of the run's exit status.
+  let runProgram = null;
   function instantiateWasm(imports, receiveInstance) {
     imports.env.zept_page_sleep = new WebAssembly.Suspending(imports.env.zept_page_sleep);
     imports.env.zept_synth_finish = new WebAssembly.Suspending(imports.env.zept_synth_finish);
@@ -623,13 +689,17 @@
   }
 
   if (document.body.dataset.loadFailed) return;  // said so already
-  if (!canSuspend) {
-    notice('This browser cannot run zept.', 'It needs WebAssembly JavaScript Promise Integration ' +
-      '(WebAssembly.Suspending and WebAssembly.promising), as in Chromium and Chrome 137 or later.');
+  if (!canRun) {
+    notice('This browser cannot run zept.',
+      'zept plays in current versions of Chrome, Edge, Firefox, Safari and other browsers built on them.');
+    for (const control of document.querySelectorAll('#bar button, #bar input')) control.disabled = true;
     return;
   }
-  createZept({
-    instantiateWasm,
+  const program = document.createElement('script');
+  program.src = canSuspend ? 'zept.js' : 'zept-asyncify.js';
+  program.onerror = () => zeptLoadFailed(canSuspend ? 'zept.js' : 'zept-asyncify.js');
+  program.onload = () => createZept({
+    ...(canSuspend ? { instantiateWasm } : {}),
     print: (line) => {
       if (line.startsWith('frames ')) figures.value = line;
       console.log(line);
@@ -640,6 +710,9 @@
     },
   }).then((module) => {
     zept = module;
+    runProgram = canSuspend ? (argument, steady) => zept._zept_run(argument, steady)
+      : (argument, steady) => zept.ccall('zept_run', 'number', ['number', 'number'],
+        [argument, steady], { async: true });
     zept.zeptPage = { samples: (samples) => { if (speaker) speaker.push(Float32Array.from(samples, (s) => s / 32768)); } };
     // Where nobody listens (a timedemo) the speaker's samples are made for their hash by a
     // worker of their own (synth_worker.js), beside the program.
@@ -667,4 +740,5 @@
     if (timedemoName !== null) start();
     else notice('click or press a key to start');
   }, (e) => notice('The program could not be loaded.', String(e)));
+  document.body.appendChild(program);
 })();

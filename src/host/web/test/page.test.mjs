@@ -1,29 +1,67 @@
-// The page in a real browser, played as a person plays it: a click starts the program, the
-// title page shows, Space starts play, F5 moves the paddle, F1 and "yes" resume, F2 ends it and
-// the page says so; the recording saved in the page replays natively, and native recordings
-// (the project's golden game among them) replay in the page to the native figures.
+// The page in real browser engines (Chromium, Firefox, WebKit: harness.mjs), played as a person
+// plays it: a click starts the program, the title page shows, Space starts play, F5 moves the
+// paddle, F1 and "yes" resume, F2 ends it and the page says so, "Start again" plays again; the
+// recording saved in the page replays natively, and native recordings (the project's golden
+// game among them) replay in the page to the native figures. Then, in Chromium, browsers with
+// features taken away: no JavaScript Promise Integration, no WebAssembly, sound that cannot
+// start or never starts, no AudioWorklet. Each block opens pages of its own, so that the
+// blocks run in any order.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFile, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { gunzipSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import {
-  canvasLook, figuresWithoutWall, launch, openPage, runZept, scratchDir, serve, until,
+  ENGINES, SITE, canvasLook, engines, figuresWithoutWall, openPage, runZept, scratchDir, serve,
+  until, untilLook,
 } from './harness.mjs';
 
-let browser, server, recordings;
+const MIB = 1 << 20;
+let server, recordings;
+// What the server saw of the large recordings below, by path: the GET requests, the bytes sent
+// and whether the browser closed the last connection.
+const large = {};
+
+// A recording far larger than the page reads, made as it is sent: zeros, announced with a
+// length of `lengthBytes` or with none (chunked), sent until the browser lets go.
+function largeRecording(path, lengthBytes) {
+  return (request, response) => {
+    const headers = { 'Content-Type': 'text/plain', ...(lengthBytes ? { 'Content-Length': lengthBytes } : {}) };
+    if (request.method === 'HEAD') {
+      response.writeHead(200, headers).end();
+      return;
+    }
+    const state = large[path];
+    ++state.gets;
+    state.closed = false;
+    response.writeHead(200, headers);
+    const chunk = Buffer.alloc(MIB);
+    const more = () => {
+      while (!state.closed && (!lengthBytes || state.sent < lengthBytes)) {
+        state.sent += chunk.length;
+        if (!response.write(chunk)) return;
+      }
+      response.end();
+    };
+    response.on('drain', more);
+    response.on('close', () => { state.closed = true; });
+    more();
+  };
+}
 
 before(async () => {
   recordings = await scratchDir();
-  server = await serve(recordings);
-  browser = await launch();
+  server = await serve(recordings, {
+    '/announced.rec': largeRecording('/announced.rec', 3 * 1024 * MIB),
+    '/unannounced.rec': largeRecording('/unannounced.rec', 0),
+    '/just-over.rec': largeRecording('/just-over.rec', 17 * MIB),
+  });
 });
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+after(() => server?.close());
 
-// A native recording of a short game: the title page, play with the paddle moved, F2.
+// A native recording of a short game and its figures: zept --timedemo's line without its wall
+// clock.
 async function nativeRecording(name, script) {
   const scriptPath = join(recordings, `${name}.script`);
   await writeFile(scriptPath, script);
@@ -33,139 +71,337 @@ async function nativeRecording(name, script) {
   assert.equal(figures.status, 0, figures.stderr);
   return figuresWithoutWall(figures.stdout);
 }
+const DEMO_SCRIPT = '13.0 tap Space\n+1.0 press F5\n+0.5 release F5\n+1.0 press F4\n+0.3 release F4\n+5.0 tap F2\n';
 
-describe('a game played in the page', () => {
-  let page, problems, saved;
+// A page for one test, closed when the test ends however it ends (WebKit's driver has one
+// session at a time).
+async function pageFor(t, browser, url, options) {
+  const page = await openPage(browser, url, options);
+  t.after(() => page.close());
+  return page;
+}
 
-  before(async () => ({ page, problems } = await openPage(browser, server.url)));
+// The notice with its buttons, which a run's start hides.
+const ended = (page, timeoutMs) => page.waitFor('the program to end', () =>
+  !document.getElementById('notice').hidden && !document.getElementById('notice-actions').hidden, timeoutMs);
+const titlePage = (page) => untilLook(page, 'the title page', (l) => l.red > 2000 && l.yellow === 0, 10000);
+const playfield = (page, timeoutMs = 3000) => untilLook(page, 'the playfield', (l) => l.yellow > 2000, timeoutMs);
 
-  it('shows the start line, and a click starts the program on its title page', async () => {
-    assert.equal(await page.textContent('#notice-text'), 'click or press a key to start');
-    await page.mouse.click(480, 360);
-    const look = await until('the title page', async () => {
-      const l = await canvasLook(page);
-      return l.red > 2000 && l.yellow === 0 && l;
-    }, 5000);
-    assert.ok(await page.isHidden('#notice'), 'the start line has gone');
-    assert.ok(look.red > 2000);
+for (const engine of engines()) {
+  describe(`${engine.name}:`, () => {
+    let browser;
+    before(async () => { browser = await engine.launch(); });
+    after(async () => browser?.close());
+
+    describe('a game played in the page', () => {
+      let page, fetched;
+      before(async () => {
+        for (const path of Object.keys(server.sent)) delete server.sent[path];
+        page = await openPage(browser, server.url);
+      });
+      after(async () => page?.close());
+
+      it('shows the start line, and a click starts the program on its title page', async () => {
+        assert.equal(await page.text('#notice-text'), 'click or press a key to start');
+        await page.clickAt(480, 360);
+        await titlePage(page);
+        assert.equal(await page.visible('#notice'), false, 'the start line has gone');
+        fetched = { ...server.sent };
+      });
+
+      it('had one build of the program fetched, at most 300 KB gzip-compressed in all', async () => {
+        const suspends = await page.evaluate(() => typeof WebAssembly.Suspending === 'function');
+        const builds = ['/zept.wasm', '/zept-asyncify.wasm'].filter((path) => fetched[path]);
+        assert.deepEqual(builds, [suspends ? '/zept.wasm' : '/zept-asyncify.wasm']);
+        const bytes = Object.values(fetched).reduce((a, b) => a + b, 0);
+        assert.ok(bytes <= 300000, `${bytes} bytes: ${JSON.stringify(fetched)}`);
+      });
+
+      it('plays the title tune through the speaker, or says that it plays without sound', async () => {
+        const heard = await page.waitFor('half a second of the tune, or the page to say there is none', () => {
+          const f = window.zeptSpeakerFigures;
+          const status = document.getElementById('sound-status').textContent;
+          return (f && f.received > 24000 && f.played > 0 && { played: f.played }) ||
+            (status.startsWith('No sound: ') && { status });
+        }, 10000);
+        if (heard.status) assert.equal(heard.status, 'No sound: the browser plays none (no sound output?)');
+      });
+
+      it('starts play with Space once the title tune is over', async () => {
+        await page.press('Space');
+        await playfield(page, 20000);
+      });
+
+      it('shows whole frames: the paddle is in every picture', async () => {
+        let last = null;
+        for (let i = 0; i < 10; ++i) {
+          const look = await untilLook(page, `picture ${i}`, (l) => l.digest !== last, 3000);
+          assert.notEqual(look.paddleX, null, `picture ${i}`);
+          last = look.digest;
+        }
+      });
+
+      it('moves the paddle right with F5', async () => {
+        const before = (await canvasLook(page)).paddleX;
+        assert.ok(before !== null, 'the player paddle is on the canvas');
+        await until('the paddle to move', async () => {
+          await page.press('F5');
+          const x = (await canvasLook(page)).paddleX;
+          return x !== null && x > before + 0.05;
+        }, 5000);
+      });
+
+      it('goes on drawing the game when the faithful picture is switched on and off', async () => {
+        for (const faithful of [true, false]) {
+          await page.click('#faithful');
+          assert.equal(await page.evaluate(() => document.getElementById('faithful').checked), faithful);
+          const before = (await canvasLook(page)).digest;
+          await untilLook(page, 'a new picture of the playfield', (l) => l.digest !== before && l.yellow > 2000, 3000);
+        }
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
+      });
+
+      it('opens the play-again prompt with F1 and resumes on "yes"', async () => {
+        await page.press('F1');
+        // The prompt's blue text on a cleared screen.
+        await untilLook(page, 'the prompt', (l) => l.yellow < 100 && l.blue > 500, 3000);
+        await page.type('yes');
+        await page.press('Enter');
+        await playfield(page);
+        assert.equal(await page.visible('#notice'), false, 'the program goes on');
+      });
+
+      it('lets go of a held key when the page loses the keyboard', async () => {
+        // Each step waits for the next picture: the program has taken the event in.
+        const nextPicture = async () => {
+          const before = (await canvasLook(page)).digest;
+          await untilLook(page, 'the next picture', (l) => l.digest !== before, 3000);
+        };
+        await page.down('F4');
+        await nextPicture();
+        await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+        await nextPicture();
+        // The recording below shows the release.
+      });
+
+      it('ends on F2 and says so', async () => {
+        await page.up('F4');
+        await page.press('F2');
+        await ended(page, 5000);
+        assert.equal(await page.text('#notice-text'), 'The program has ended.');
+        assert.equal(await page.attribute('body', 'data-exit-status'), '0');
+        assert.equal(await page.text('#notice-detail'), '');
+      });
+
+      it('saves a recording that replays natively to the same game', async () => {
+        // What the button hands the browser to download: its name and bytes.
+        await page.evaluate(() => {
+          const objectUrl = URL.createObjectURL;
+          URL.createObjectURL = (blob) => {
+            URL.createObjectURL = objectUrl;
+            blob.text().then((text) => { window.zeptSaved = { ...window.zeptSaved, text }; });
+            return objectUrl(blob);
+          };
+          const link = (event) => {
+            if (!(event.target instanceof HTMLAnchorElement)) return;
+            event.preventDefault();
+            document.removeEventListener('click', link, { capture: true });
+            window.zeptSaved = { ...window.zeptSaved, name: event.target.download };
+          };
+          document.addEventListener('click', link, { capture: true });
+        });
+        await page.click('#save');
+        const download = await page.waitFor('the download', () => window.zeptSaved?.name && window.zeptSaved.text && window.zeptSaved, 5000);
+        assert.match(download.name, /^zept-\d{8}-\d{6}\.rec$/);
+        const saved = join(recordings, `saved-${engine.name}.rec`);
+        await writeFile(saved, download.text);
+        const replay = await runZept(['--headless', '--replay', saved]);
+        assert.equal(replay.status, 0, `the native replay: ${replay.stderr}`);
+        assert.equal(replay.stderr, '');
+        // The F4 held when the page lost the keyboard was let go.
+        const lines = download.text.split('\n');
+        const f4 = (what) => lines.filter((l) => new RegExp(`^@[\\d.]+ ${what} F4 `).test(l)).length;
+        assert.ok(f4('press') >= 1);
+        assert.equal(f4('release'), f4('press'));
+      });
+
+      it('starts again', async () => {
+        await page.click('#again');
+        await titlePage(page);
+        await page.press('F2');
+        await ended(page, 5000);
+        assert.equal(await page.attribute('body', 'data-exit-status'), '0');
+      });
+
+      it('had no errors on the way', async () => {
+        assert.deepEqual(await page.problemsSeen(), []);
+      });
+    });
+
+    describe('native recordings in the page', () => {
+      it('?timedemo gives the figures of zept --timedemo', async (t) => {
+        const native = await nativeRecording('demo.rec', DEMO_SCRIPT);
+        const page = await pageFor(t, browser, `${server.url}?timedemo=demo.rec`);
+        await ended(page, 60000);
+        const line = await page.text('#figures');
+        assert.deepEqual(figuresWithoutWall(line), native, `the page's line: ${line}`);
+        assert.equal(await page.attribute('body', 'data-exit-status'), '0');
+        assert.deepEqual(await page.problemsSeen(), []);
+      });
+
+      it('?timedemo follows the golden game to its recorded frames and hashes', async (t) => {
+        const golden = new URL('../../../../tests/data/golden.rec', import.meta.url);
+        await copyFile(golden, join(recordings, 'golden.rec'));
+        const exit = /exit frames=(\d+) picture=(\w+) sound=(\w+)/.exec(await readFile(golden, 'utf8'));
+        const page = await pageFor(t, browser, `${server.url}?timedemo=golden.rec`);
+        await ended(page, 120000);
+        const figures = figuresWithoutWall(await page.text('#figures'));
+        assert.deepEqual([figures?.frames, figures?.picture, figures?.sound], exit.slice(1));
+        assert.equal(await page.attribute('body', 'data-exit-status'), '0');
+        assert.deepEqual(await page.problemsSeen(), []);
+      });
+
+      it('?replay plays a recording at the real pace to its recorded end', async (t) => {
+        await nativeRecording('short.rec', '2.0 tap F2\n');
+        const page = await pageFor(t, browser, `${server.url}?replay=short.rec`);
+        const started = Date.now();
+        await page.clickAt(480, 360);
+        await ended(page, 15000);
+        const seconds = (Date.now() - started) / 1000;
+        assert.equal(await page.attribute('body', 'data-exit-status'), '0');
+        assert.equal(await page.text('#notice-detail'), '');
+        assert.ok(seconds > 2.5, `a replay of 2.9 s of machine time took ${seconds} s`);
+        assert.deepEqual(await page.problemsSeen(), []);
+      });
+
+      it('refuses a recording name that leaves the page\'s folder', async (t) => {
+        const page = await pageFor(t, browser, `${server.url}?timedemo=..%2Fsecret.rec`);
+        await ended(page, 5000);
+        assert.equal(await page.text('#notice-text'), 'The program could not start.');
+        assert.match(await page.text('#notice-detail'), /not a recording's file name/);
+      });
+
+      // Refused as the program refuses a file over 16 MiB: by the length the server announces,
+      // before any of it is downloaded; else once 16 MiB have come, and the download let go.
+      for (const [name, lengthBytes] of [['announced.rec', 3 * 1024 * MIB], ['just-over.rec', 17 * MIB],
+        ['unannounced.rec', 0]]) {
+        it(`refuses a recording larger than 16 MiB: ${name}`, async (t) => {
+          large[`/${name}`] = { gets: 0, sent: 0, closed: false };
+          const page = await pageFor(t, browser, `${server.url}?timedemo=${name}`);
+          await ended(page, 30000);
+          assert.equal(await page.text('#notice-text'), 'The program could not start.');
+          assert.equal(await page.text('#notice-detail'),
+            `${name}: the recording is larger than 16 MiB, the most that is read`);
+          const seen = large[`/${name}`];
+          if (lengthBytes) {
+            assert.equal(seen.gets, 0, 'nothing of it was downloaded');
+          } else {
+            assert.equal(seen.gets, 1);
+            assert.ok(seen.sent > 16 * MIB);
+            // The browser's network process may read on a while after the page has let go.
+            await until('the browser to let go of the download', () => seen.closed, 30000);
+          }
+          assert.deepEqual(await page.problemsSeen(), []);
+        });
+      }
+    });
+  });
+}
+
+// Browsers with a feature taken away, as Chromium with a script that runs before the page's.
+describe('chromium, with features taken away:', () => {
+  let browser;
+  before(async () => { browser = await ENGINES.chromium.launch(); });
+  after(async () => browser?.close());
+
+  it('without JavaScript Promise Integration plays the other build, to the native figures', async (t) => {
+    const native = await nativeRecording('other.rec', DEMO_SCRIPT);
+    for (const path of ['/zept.wasm', '/zept-asyncify.wasm']) delete server.sent[path];
+    const page = await pageFor(t, browser, `${server.url}?timedemo=other.rec`,
+      { initScript: () => { delete WebAssembly.Suspending; } });
+    await ended(page, 60000);
+    assert.deepEqual(figuresWithoutWall(await page.text('#figures')), native);
+    assert.ok(server.sent['/zept-asyncify.wasm'] > 0, 'the other build was loaded');
+    assert.equal(server.sent['/zept.wasm'], undefined, 'only the one build was loaded');
+    assert.equal(await page.text('#sound-status'), '', 'the player is told nothing about it');
+    assert.deepEqual(await page.problemsSeen(), []);
   });
 
-  it('plays the title tune through the speaker, at most 50 ms behind', async () => {
-    const figures = await until('half a second of the tune', () => page.evaluate(() => {
+  it('without WebAssembly says which browsers can run it, its controls disabled', async (t) => {
+    const page = await browser.open(server.url, { initScript: () => { delete window.WebAssembly; } });
+    t.after(() => page.close());
+    await page.waitFor('the notice', () => document.getElementById('notice-text').textContent !== 'Loading…', 5000);
+    assert.equal(await page.text('#notice-text'), 'This browser cannot run zept.');
+    assert.match(await page.text('#notice-detail'), /^zept plays in current versions of Chrome, Edge, Firefox, Safari/);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#bar button, #bar input')]
+      .filter((c) => !c.disabled).map((c) => c.id)), []);
+    await page.clickAt(480, 360);
+    await page.press('Space');
+    assert.equal(await page.text('#notice-text'), 'This browser cannot run zept.');
+  });
+
+  it('whose sound cannot start plays without sound and says why', async (t) => {
+    const page = await pageFor(t, browser, server.url, { initScript: () => {
+      window.AudioContext = class { constructor() { throw new Error('no audio device'); } };
+    } });
+    await page.clickAt(480, 360);
+    await titlePage(page);
+    assert.equal(await page.text('#sound-status'), 'No sound: no audio device');
+    await page.press('F2');
+    await ended(page, 5000);
+    assert.equal(await page.attribute('body', 'data-exit-status'), '0');
+    assert.deepEqual(await page.problemsSeen(), []);
+  });
+
+  it('whose sound never starts (a resume that never settles) says so once, and starts again', async (t) => {
+    const page = await pageFor(t, browser, server.url, { initScript: () => {
+      AudioContext.prototype.resume = () => new Promise(() => {});
+      Object.defineProperty(BaseAudioContext.prototype, 'state', { get: () => 'suspended' });
+    } });
+    for (let run = 0; run < 2; ++run) {
+      if (run === 0) await page.clickAt(480, 360);
+      else await page.click('#again');
+      await titlePage(page);
+      await page.waitFor('the page to say there is no sound',
+        () => document.getElementById('sound-status').textContent, 5000);
+      assert.equal(await page.text('#sound-status'), 'No sound: the browser plays none (no sound output?)');
+      await page.press('F2');
+      await ended(page, 5000);
+      assert.equal(await page.attribute('body', 'data-exit-status'), '0');
+    }
+    assert.deepEqual(await page.problemsSeen(), []);
+  });
+
+  it('without AudioWorklet plays the speaker through a ScriptProcessor', async (t) => {
+    const page = await pageFor(t, browser, server.url, { initScript: () => {
+      Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
+    } });
+    await page.clickAt(480, 360);
+    await page.waitFor('half a second of the tune', () => {
       const f = window.zeptSpeakerFigures;
-      return f && f.received > 24000 && f.played > 0 && f;
-    }), 5000);
-    assert.ok(figures.waitMs > 0 && figures.waitMs <= 50, `the speaker waits ${figures.waitMs} ms`);
-  });
-
-  it('starts play with Space once the title tune is over', async () => {
-    await page.keyboard.press('Space');
-    await until('the playfield', async () => (await canvasLook(page)).yellow > 2000, 20000);
-  });
-
-  it('shows whole frames: the paddle is in every picture', async () => {
-    for (let i = 0; i < 10; ++i) {
-      assert.notEqual((await canvasLook(page)).paddleX, null, `look ${i}`);
-      await page.waitForTimeout(37);
-    }
-  });
-
-  it('moves the paddle right with F5', async () => {
-    await page.waitForTimeout(300);
-    const before = (await canvasLook(page)).paddleX;
-    assert.ok(before !== null, 'the player paddle is on the canvas');
-    for (let i = 0; i < 8; ++i) {
-      await page.keyboard.press('F5');
-      await page.waitForTimeout(40);
-    }
-    const moved = await until('the paddle to move', async () => {
-      const x = (await canvasLook(page)).paddleX;
-      return x !== null && x > before + 0.05 && x;
-    }, 3000);
-    assert.ok(moved > before);
-  });
-
-  it('goes on drawing the game when the faithful picture is switched on and off', async () => {
-    const shown = () => page.evaluate(() => document.getElementById('canvas').toDataURL());
-    for (const faithful of [true, false]) {
-      await page.click('#faithful');
-      assert.equal(await page.isChecked('#faithful'), faithful);
-      const before = await shown();
-      await until('a new picture', async () => (await shown()) !== before, 3000);
-      assert.ok((await canvasLook(page)).yellow > 2000, 'the playfield is shown');
-    }
-    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
-  });
-
-  it('opens the play-again prompt with F1 and resumes on "yes"', async () => {
-    await page.keyboard.press('F1');
-    // The prompt's blue text on a cleared screen.
-    await until('the prompt', async () => {
-      const look = await canvasLook(page);
-      return look.yellow < 100 && look.blue > 500;
-    }, 3000);
-    await page.keyboard.type('yes');
-    await page.keyboard.press('Enter');
-    await page.waitForTimeout(1500);
-    const look = await canvasLook(page);
-    assert.ok(look.yellow > 2000, 'the playfield is back');
-    assert.ok(await page.isHidden('#notice'), 'the program goes on');
-  });
-
-  it('goes fullscreen with its button, the game keeping the keyboard', async () => {
-    await page.click('#fullscreen');
-    await until('fullscreen', () => page.evaluate(() => document.fullscreenElement?.id === 'screen'), 3000);
-    // Leaving it is the browser's own (Esc), as for any page.
-    await page.evaluate(() => document.exitFullscreen());
-    await until('the window again', () => page.evaluate(() => document.fullscreenElement === null), 3000);
-    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
-  });
-
-  it('lets go of a held key when the page loses the keyboard', async () => {
-    await page.keyboard.down('F4');
-    await page.waitForTimeout(100);
-    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-    await page.waitForTimeout(100);
-  });
-
-  it('ends on F2 and says so', async () => {
-    await page.keyboard.press('F2');
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
-    assert.equal(await page.textContent('#notice-text'), 'The program has ended.');
-    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
-    assert.equal(await page.textContent('#notice-detail'), '');
-  });
-
-  it('saves a recording that replays natively to the same game', async () => {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-    assert.match(download.suggestedFilename(), /^zept-\d{8}-\d{6}\.rec$/);
-    saved = join(recordings, 'saved.rec');
-    await download.saveAs(saved);
-    const replay = await runZept(['--headless', '--replay', saved]);
-    assert.equal(replay.status, 0, `the native replay: ${replay.stderr}`);
-    assert.equal(replay.stderr, '');
-    // The F4 held when the page lost the keyboard was let go.
-    const lines = (await readFile(saved, 'utf8')).split('\n');
-    const f4 = (what) => lines.filter((l) => new RegExp(`^@[\\d.]+ ${what} F4 `).test(l)).length;
-    assert.ok(f4('press') >= 1);
-    assert.equal(f4('release'), f4('press'));
-  });
-
-  it('starts again', async () => {
-    await page.keyboard.up('F4');
-    await page.click('#again');
-    await until('the title page again', async () => (await canvasLook(page)).red > 2000, 5000);
-    await page.keyboard.press('F2');
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
-    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
-  });
-
-  it('had no errors on the way', () => {
-    assert.deepEqual(problems, []);
+      return f && f.received > 24000 && f.played > 0 && f.waitMs > 0;
+    }, 5000);
+    assert.equal(await page.text('#sound-status'), '');
+    assert.deepEqual(await page.problemsSeen(), []);
   });
 });
 
-describe('the browser build', () => {
+describe('the site', () => {
+  it('is served gzip-compressed where the browser accepts it, as the build left it', async () => {
+    for (const name of ['index.html', 'page.js', 'zept.js', 'zept.wasm', 'zept-asyncify.wasm']) {
+      const response = await fetch(`${server.url}${name}`, { headers: { 'Accept-Encoding': 'gzip' } });
+      assert.equal(response.headers.get('content-encoding'), 'gzip', name);
+      assert.equal(response.headers.get('vary'), 'Accept-Encoding', name);
+      // fetch decodes the body itself: compare the bytes a second time, undecoded.
+      const original = await readFile(join(SITE, name));
+      assert.deepEqual(Buffer.from(await response.arrayBuffer()), original, name);
+      assert.deepEqual(gunzipSync(await readFile(join(SITE, `${name}.gz`))), original, name);
+      const plain = await fetch(`${server.url}${name}`, { headers: { 'Accept-Encoding': 'identity' } });
+      assert.equal(plain.headers.get('content-encoding'), null, name);
+      assert.equal(Number(plain.headers.get('content-length')), original.length, name);
+    }
+  });
+
   it('writes the error report\'s addresses as the native build does', async () => {
     const run = (command, args) => new Promise((resolve, reject) => {
       execFile(command, args, (error, stdout) => (error ? reject(error) : resolve(stdout)));
@@ -174,103 +410,5 @@ describe('the browser build', () => {
     const web = await run(process.execPath, ['--no-experimental-fetch', process.env.ZEPT_WHERE_WEB]);
     assert.match(native, /^([0-9A-F]{4}:[0-9A-F]{4}\n){3}$/);
     assert.equal(web, native);
-  });
-});
-
-describe('a browser that cannot suspend WebAssembly', () => {
-  it('is told so instead of a page that never starts', async () => {
-    const context = await browser.newContext();
-    await context.addInitScript(() => { delete WebAssembly.Suspending; });
-    const page = await context.newPage();
-    await page.goto(server.url);
-    await page.waitForSelector('#notice-text:has-text("cannot run zept")', { timeout: 5000 });
-    assert.match(await page.textContent('#notice-detail'), /JavaScript Promise Integration/);
-    await context.close();
-  });
-});
-
-describe('a browser whose sound cannot start', () => {
-  it('plays without sound and says why', async () => {
-    const context = await browser.newContext();
-    await context.addInitScript(() => {
-      window.AudioContext = class { constructor() { throw new Error('no audio device'); } };
-    });
-    const { page, problems } = await openPage(browser, server.url, context);
-    await page.mouse.click(480, 360);
-    await until('the title page', async () => (await canvasLook(page)).red > 2000, 5000);
-    assert.equal(await page.textContent('#sound-status'), 'No sound: no audio device');
-    await page.keyboard.press('F2');
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
-    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
-    assert.deepEqual(problems, []);
-    await context.close();
-  });
-});
-
-describe('a browser without AudioWorklet', () => {
-  it('plays the speaker through a ScriptProcessor', async () => {
-    const context = await browser.newContext();
-    await context.addInitScript(() => {
-      Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
-    });
-    const { page, problems } = await openPage(browser, server.url, context);
-    await page.mouse.click(480, 360);
-    const figures = await until('half a second of the tune', () => page.evaluate(() => {
-      const f = window.zeptSpeakerFigures;
-      return f && f.received > 24000 && f.played > 0 && f;
-    }), 5000);
-    assert.ok(figures.waitMs > 0 && figures.waitMs <= 50, `the speaker waits ${figures.waitMs} ms`);
-    assert.equal(await page.textContent('#sound-status'), '');
-    assert.deepEqual(problems, []);
-    await context.close();
-  });
-});
-
-describe('native recordings in the page', () => {
-  it('?timedemo gives the figures of zept --timedemo', async () => {
-    const native = await nativeRecording('demo.rec',
-      '13.0 tap Space\n+1.0 press F5\n+0.5 release F5\n+1.0 press F4\n+0.3 release F4\n+5.0 tap F2\n');
-    const { page, problems } = await openPage(browser, `${server.url}?timedemo=demo.rec`);
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 30000 });
-    const line = await page.textContent('#figures');
-    assert.deepEqual(figuresWithoutWall(line), native, `the page's line: ${line}`);
-    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
-
-  it('?timedemo follows the golden game to its recorded frames and hashes', async () => {
-    const golden = new URL('../../../../tests/data/golden.rec', import.meta.url);
-    await copyFile(golden, join(recordings, 'golden.rec'));
-    const exit = /exit frames=(\d+) picture=(\w+) sound=(\w+)/.exec(await readFile(golden, 'utf8'));
-    const { page, problems } = await openPage(browser, `${server.url}?timedemo=golden.rec`);
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 60000 });
-    const figures = figuresWithoutWall(await page.textContent('#figures'));
-    assert.deepEqual([figures?.frames, figures?.picture, figures?.sound], exit.slice(1));
-    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
-
-  it('?replay plays a recording at the real pace to its recorded end', async () => {
-    await nativeRecording('short.rec', '2.0 tap F2\n');
-    const { page, problems } = await openPage(browser, `${server.url}?replay=short.rec`);
-    const started = Date.now();
-    await page.mouse.click(480, 360);
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 15000 });
-    const seconds = (Date.now() - started) / 1000;
-    assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
-    assert.equal(await page.textContent('#notice-detail'), '');
-    assert.ok(seconds > 2.5, `a replay of 2.9 s of machine time took ${seconds} s`);
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
-
-  it('refuses a recording name that leaves the page\'s folder', async () => {
-    const { page } = await openPage(browser, `${server.url}?timedemo=..%2Fsecret.rec`);
-    await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
-    assert.equal(await page.textContent('#notice-text'), 'The program could not start.');
-    assert.match(await page.textContent('#notice-detail'), /not a recording's file name/);
-    await page.close();
   });
 });

@@ -7,11 +7,10 @@ import { cp, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { canvasLook, runZept, scratchDir, serve, SITE, until } from './harness.mjs';
 import {
-  canvasLook, launch, openPage, runZept, scratchDir, serve, SITE, until,
-} from './harness.mjs';
-import {
-  fakeGamepad, machineSeconds, machineTimePasses, machineTimeStands, setHidden, setPad, touchHold,
+  fakeGamepad, launch, machineSeconds, machineTimePasses, machineTimeStands, openPage, setHidden,
+  setPad, touchHold,
 } from './ux_support.mjs';
 
 let browser, server, recordings;

@@ -1,6 +1,22 @@
 // What the page's UX tests add to harness.mjs: the page hidden and shown again, touches held on
 // a touch screen, a gamepad the test holds the buttons of, and the program's machine time.
-import { until } from './harness.mjs';
+import { launchPlaywrightChromium, until, VIEWPORT } from './harness.mjs';
+
+// These tests play in Chromium alone, through playwright-core's own pages.
+export const launch = launchPlaywrightChromium;
+
+// A page (in a new context, or the one given) that collects what went wrong on it (uncaught
+// errors and console errors), once the program has loaded.
+export async function openPage(browser, url, context = null) {
+  context ??= await browser.newContext({ viewport: VIEWPORT, acceptDownloads: true });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="1"]');
+  return { page, problems };
+}
 
 // The page hidden, or shown again, as another tab in front of it makes it: this browser keeps
 // a page in front however its tabs are brought forward when it runs without a screen, so the
