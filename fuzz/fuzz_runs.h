@@ -242,8 +242,8 @@ inline std::string runKeyDecoder(const uint8_t* data, size_t size) {
   const bool kitty = (flags & 1) != 0;
   KeyDecoder decoder, unsplit;
   if (flags & 2) {
-    static const TerminalDescription xterm = describeTerminal("xterm-256color");
-    for (const auto& [bytes, name] : xterm.keys) {
+    static const TerminalDescription XTERM = describeTerminal("xterm-256color");
+    for (const auto& [bytes, name] : XTERM.keys) {
       decoder.addKeyString(bytes, name);
       unsplit.addKeyString(bytes, name);
     }

@@ -9,12 +9,12 @@
 namespace zept::host::terminal {
 namespace {
 
-constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+constexpr std::array<int, 6> CUBE_LEVELS = {0, 95, 135, 175, 215, 255};
 
 int nearestCubeStep(int level) {
   int best = 0;
   for (int i = 1; i < 6; ++i) {
-    if (std::abs(kCubeLevels[i] - level) < std::abs(kCubeLevels[best] - level)) best = i;
+    if (std::abs(CUBE_LEVELS[i] - level) < std::abs(CUBE_LEVELS[best] - level)) best = i;
   }
   return best;
 }
@@ -97,7 +97,7 @@ int nearestPaletteIndex(uint8_t red, uint8_t green, uint8_t blue) {
   const int r = nearestCubeStep(red), g = nearestCubeStep(green), b = nearestCubeStep(blue);
   const int cube = 16 + 36 * r + 6 * g + b;
   const int cubeDistance =
-      distance(red, green, blue, kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]);
+      distance(red, green, blue, CUBE_LEVELS[r], CUBE_LEVELS[g], CUBE_LEVELS[b]);
   // The grey ramp: 232..255 are 8, 18, ..., 238.
   const int average = (red + green + blue) / 3;
   int step = average < 8 ? 0 : (average - 8 + 5) / 10;
@@ -108,7 +108,7 @@ int nearestPaletteIndex(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 int nearestAnsiIndex(uint8_t red, uint8_t green, uint8_t blue) {
-  static constexpr std::array<std::array<int, 3>, 16> kAnsi = {{
+  static constexpr std::array<std::array<int, 3>, 16> ANSI = {{
       {0, 0, 0},
       {170, 0, 0},
       {0, 170, 0},
@@ -128,8 +128,8 @@ int nearestAnsiIndex(uint8_t red, uint8_t green, uint8_t blue) {
   }};
   int best = 0;
   for (int i = 1; i < 16; ++i) {
-    const auto& c = kAnsi[size_t(i)];
-    const auto& b = kAnsi[size_t(best)];
+    const auto& c = ANSI[size_t(i)];
+    const auto& b = ANSI[size_t(best)];
     if (distance(red, green, blue, c[0], c[1], c[2]) <
         distance(red, green, blue, b[0], b[1], b[2])) {
       best = i;

@@ -28,21 +28,21 @@ constexpr size_t KITTY_CHUNK = 4096;
 constexpr const char* KITTY_IMAGE_ID = "7001";
 
 void appendBase64(std::string& out, const uint8_t* data, size_t size) {
-  static constexpr char kDigits[] =
+  static constexpr char DIGITS[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   size_t i = 0;
   for (; i + 2 < size; i += 3) {
     const uint32_t n = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += kDigits[n >> 6 & 63];
-    out += kDigits[n & 63];
+    out += DIGITS[n >> 18 & 63];
+    out += DIGITS[n >> 12 & 63];
+    out += DIGITS[n >> 6 & 63];
+    out += DIGITS[n & 63];
   }
   if (i < size) {
     const uint32_t n = uint32_t{data[i]} << 16 | (i + 1 < size ? uint32_t{data[i + 1]} << 8 : 0);
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
+    out += DIGITS[n >> 18 & 63];
+    out += DIGITS[n >> 12 & 63];
+    out += i + 1 < size ? DIGITS[n >> 6 & 63] : '=';
     out += '=';
   }
 }
@@ -54,11 +54,11 @@ void appendCursorMove(std::string& out, int column, int row) {
 // The symbol that shows the parts a symbol leaves blank (the upper half for the lower one, a
 // cell's three quadrants for the fourth, ...); 0 for one that has none.
 uint32_t complementSymbol(uint32_t symbol) {
-  static constexpr std::pair<uint32_t, uint32_t> kPairs[] = {
+  static constexpr std::pair<uint32_t, uint32_t> PAIRS[] = {
       {' ', FULL_BLOCK}, {0x2580, 0x2584}, {0x258C, 0x2590}, {0x2596, 0x259C},
       {0x2597, 0x259B},  {0x2598, 0x259F}, {0x259D, 0x2599}, {0x259A, 0x259E},
   };
-  for (const auto& [one, other] : kPairs) {
+  for (const auto& [one, other] : PAIRS) {
     if (symbol == one) return other;
     if (symbol == other) return one;
   }

@@ -67,12 +67,12 @@ std::string kittyKeyName(long code) {
   if (code == 127 || code == 8) return "Backspace";
   if (code == 32) return "Space";
   if (code > 32 && code < 127) return std::string(1, static_cast<char>(code));
-  static constexpr std::array<const char*, 29> kKeypad = {
+  static constexpr std::array<const char*, 29> KEYPAD = {
       "KP0", "KP1", "KP2", "KP3", "KP4",     "KP5", "KP6", "KP7", "KP8", "KP9", "KP.",
       "KP/", "KP*", "KP-", "KP+", "KPEnter", "",    "",  // equal, separator
       "KP4", "KP6", "KP8", "KP2", "KP9",     "KP3", "KP7", "KP1", "KP0", "KP.", "KP5",
   };
-  if (code >= 57399 && code < 57399 + long(kKeypad.size())) return kKeypad[size_t(code - 57399)];
+  if (code >= 57399 && code < 57399 + long(KEYPAD.size())) return KEYPAD[size_t(code - 57399)];
   switch (code) {
     case 57358:
       return "CapsLock";

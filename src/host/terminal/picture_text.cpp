@@ -47,8 +47,8 @@ struct Font {
 };
 
 const Font& font() {
-  static const Font instance;
-  return instance;
+  static const Font INSTANCE;
+  return INSTANCE;
 }
 
 // The character whose glyph is pattern in the rows of mask (bit y for row y); 0 for none.

@@ -42,7 +42,7 @@ TerminalDescription describeTerminal(const char* term) {
     const char* capability;
     const char* name;
   };
-  static constexpr std::array<KeyCapability, 17> kKeys = {{
+  static constexpr std::array<KeyCapability, 17> KEYS = {{
       {"kcuu1", "Up"},
       {"kcud1", "Down"},
       {"kcub1", "Left"},
@@ -61,7 +61,7 @@ TerminalDescription describeTerminal(const char* term) {
       {"kc3", "KP3"},
       {"kent", "KPEnter"},
   }};
-  for (const KeyCapability& key : kKeys) {
+  for (const KeyCapability& key : KEYS) {
     if (stringCapability(key.capability, value)) description.keys.emplace_back(value, key.name);
   }
   // F1..F12, then the same with Shift (kf13..kf24) and with Ctrl (kf25..kf36), as xterm
