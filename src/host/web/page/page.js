@@ -646,7 +646,9 @@
   // --- Offline -----------------------------------------------------------------------------
   // The site's service worker keeps it for offline play. When a new version of the site takes
   // over from the one this page came from, a page that has not started a run loads again, so
-  // that it is the new version that plays.
+  // that it is the new version that plays. On the first visit the page hands the worker the
+  // site's files from its own copies, once the program has loaded (keepSite), so that nothing
+  // is downloaded twice; then (or at once on a later visit) the body's data-offline is 1.
   const arrivedBytes = (response) => {
     if (!response.ok) throw new Error(`${response.url}: ${response.status} ${response.statusText}`);
     return response.arrayBuffer();
@@ -661,6 +663,41 @@
       .catch((e) => console.warn('zept: the site is not kept for offline play:', e));
   }
   keepOffline();
+  // A question to the site's worker, answered on a port of its own.
+  function askWorker(worker, message, transfer = []) {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (event) => resolve(event.data);
+      worker.postMessage(message, [channel.port2, ...transfer]);
+    });
+  }
+  async function keepSite(build) {
+    if (!('serviceWorker' in navigator)) return;
+    if (navigator.serviceWorker.controller !== null) {
+      document.body.dataset.offline = '1';
+      return;
+    }
+    const worker = (await navigator.serviceWorker.ready).active;
+    const { files } = await askWorker(worker, { files: build });
+    // The files this page has loaded (and its synthesis worker's program), from the browser's
+    // cache; one it has not (an icon) the worker keeps once a later visit fetches it.
+    const folder = new URL('./', location.href);
+    const loaded = new Set(['./', 'zept_synth.js', 'zept_synth.wasm']);
+    for (const entry of performance.getEntriesByType('resource')) {
+      const url = new URL(entry.name);
+      if (url.origin === folder.origin && url.pathname.startsWith(folder.pathname)) {
+        loaded.add(url.pathname.slice(folder.pathname.length));
+      }
+    }
+    const keep = await Promise.all(files.filter((name) => loaded.has(name)).map(async (name) => {
+      const response = await fetch(name, { cache: 'force-cache', headers: { 'X-Zept-Offline-Copy': '1' } });
+      if (!response.ok) throw new Error(`${name}: ${response.status}`);
+      return { name, type: response.headers.get('Content-Type') ?? '', bytes: await response.arrayBuffer() };
+    }));
+    const answer = await askWorker(worker, { keep }, keep.map((item) => item.bytes));
+    if (!answer.kept) throw new Error(answer.error);
+    document.body.dataset.offline = '1';
+  }
 
   // The program's blocking steps give the browser its thread back through its sleep import.
   // Where the browser has WebAssembly's JavaScript Promise Integration, the page makes the
@@ -737,6 +774,8 @@
     // Machine time of the run in progress, in seconds: what the page's figures and tests read.
     window.zeptMachineSeconds = () => zept._zept_machine_seconds();
     document.body.dataset.ready = '1';
+    keepSite(canSuspend ? 'zept.js' : 'zept-asyncify.js')
+      .catch((e) => console.warn('zept: the site is not kept for offline play:', e));
     if (timedemoName !== null) start();
     else notice('click or press a key to start');
   }, (e) => notice('The program could not be loaded.', String(e)));

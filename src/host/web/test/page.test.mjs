@@ -113,7 +113,10 @@ for (const engine of engines()) {
         const suspends = await page.evaluate(() => typeof WebAssembly.Suspending === 'function');
         const builds = ['/zept.wasm', '/zept-asyncify.wasm'].filter((path) => fetched[path]);
         assert.deepEqual(builds, [suspends ? '/zept.wasm' : '/zept-asyncify.wasm']);
-        const bytes = Object.values(fetched).reduce((a, b) => a + b, 0);
+        // The page's own load; the files it hands its service worker for offline play, where the
+        // browser's cache does not answer them (WebKit's automated sessions), come on top.
+        const own = Object.entries(fetched).filter(([path]) => !path.startsWith('offline copy '));
+        const bytes = own.reduce((a, [, b]) => a + b, 0);
         assert.ok(bytes <= 300000, `${bytes} bytes: ${JSON.stringify(fetched)}`);
       });
 

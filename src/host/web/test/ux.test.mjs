@@ -3,7 +3,7 @@
 // and screen reader's way to the page's own controls.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cp, readFile, writeFile } from 'node:fs/promises';
+import { cp, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -346,8 +346,7 @@ describe('offline and installable', () => {
   it('plays offline once loaded', async () => {
     const context = await browser.newContext();
     const { page, problems } = await openPage(browser, server.url, context);
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await until('the worker to keep the page', () => page.evaluate(() => navigator.serviceWorker.controller !== null), 10000);
+    await page.waitForSelector('body[data-offline="1"]', { timeout: 10000 });
     await context.setOffline(true);
     await page.reload();
     await page.waitForSelector('body[data-ready="1"]');
@@ -365,12 +364,13 @@ describe('offline and installable', () => {
     const context = await browser.newContext();
     try {
       const { page, problems } = await openPage(browser, copy.url, context);
-      await until('the worker to keep the page', () => page.evaluate(() => navigator.serviceWorker.controller !== null), 10000);
+      await page.waitForSelector('body[data-offline="1"]', { timeout: 10000 });
       const version = () => page.evaluate(() => document.querySelector('meta[name="zept-test-version"]')?.content ?? null);
       assert.equal(await version(), null);
 
       const index = join(site, 'index.html');
       await writeFile(index, (await readFile(index, 'utf8')).replace('<title>', '<meta name="zept-test-version" content="2">\n<title>'));
+      await rm(`${index}.gz`);  // the server sends the file as it is now
       const source = (path) => fileURLToPath(new URL(`../../../../${path}`, import.meta.url));
       const made = spawnSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${source('src/host/web/service_worker.js.in')}`,
         '-P', source('cmake/WebServiceWorker.cmake')], { encoding: 'utf8' });
