@@ -103,6 +103,20 @@ TEST(Pacer, TheTimedemoRunsAheadAndYieldsEveryQuarterSecond) {
   EXPECT_EQ(pacer.forgivenNs(), 0u);
 }
 
+// A page that was hidden goes on from where the machine stood: no burst to make up the time,
+// and nothing forgiven.
+TEST(Pacer, GoesOnAfterAWaitWithoutMakingItUp) {
+  Pacer pacer(PAGE_PACE);
+  pacer.waitUntil(0, START);
+  EXPECT_EQ(pacer.waitUntil(5 * MS, START + 3 * MS), START + 5 * MS);
+  // Hidden at 5 ms of machine time for 15 s of wall time, then shown again.
+  const uint64_t shown = START + 15'005 * MS;
+  pacer.resume(5 * MS, shown);
+  EXPECT_EQ(pacer.waitUntil(5 * MS, shown), 0u);
+  EXPECT_EQ(pacer.waitUntil(7 * MS, shown), shown + 2 * MS) << "ahead of the clock again";
+  EXPECT_EQ(pacer.forgivenNs(), 0u);
+}
+
 // Ten minutes of a machine whose steps take a third of their machine time on the CPU, with
 // the wall clock jumping on by the waits the pacer asks for: under each paced policy machine
 // time stays within a couple of milliseconds of the wall clock the whole way.

@@ -43,6 +43,14 @@ class Pacer {
   // The host's next deadline after machineNs.
   uint64_t nextDeadline(uint64_t machineNs) const { return machineNs + policy_.periodNs; }
 
+  // The machine stood still on purpose (a hidden page) and goes on from machineNs at wall time
+  // wallNowNs: the time it stood is not made up, nor counted as forgiven.
+  void resume(uint64_t machineNs, uint64_t wallNowNs) {
+    anchored_ = true;
+    anchorWallNs_ = wallNowNs - machineNs;
+    lastWaitNs_ = wallNowNs;
+  }
+
   // Wall time given up after stalls, in total.
   uint64_t forgivenNs() const { return forgivenNs_; }
 

@@ -7,18 +7,6 @@
 namespace zept::host::web {
 namespace {
 
-// How far machine time may run ahead of the page's clock before the front end sleeps, and the
-// deadline it asks for in between.
-constexpr double AHEAD_MS = 1.0;
-constexpr uint64_t PACE_STEP_NS = 1'000'000;
-// However far behind machine time is, the browser gets its thread back this often, so that the
-// page draws and takes keys; a timedemo lets it in less often.
-constexpr double PACED_YIELD_MS = 8.0;
-constexpr double UNPACED_YIELD_MS = 250.0;
-constexpr uint64_t UNPACED_STEP_NS = 50'000'000;
-// Machine time more than this behind the clock (a tab in the background, a long stall) does
-// not race to catch up: the lost time is skipped, as a stall of the machine.
-constexpr double MAX_BEHIND_MS = 250.0;
 // While the page waits (hidden or paused) the front end looks this often whether it is shown
 // again; a hidden page's timers are slowed by the browser anyway.
 constexpr double WAITING_POLL_MS = 100.0;
@@ -33,7 +21,9 @@ EM_JS(void, zeptPageSamples, (const int16_t* samples, size_t count),
       { Module.zeptPage.samples(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 
 WebFrontEnd::WebFrontEnd(const WebSettings& settings)
-    : settings_(settings), frames_(std::make_unique<SteadyFrames>(settings.picture)) {
+    : settings_(settings),
+      pacer_(settings.paced ? PAGE_PACE : PAGE_TIMEDEMO_PACE),
+      frames_(std::make_unique<SteadyFrames>(settings.picture)) {
   samples_.reserve(SAMPLE_BATCH * 2);
 }
 
@@ -47,48 +37,37 @@ void WebFrontEnd::yieldToPage(double sleepMs) {
     samples_.clear();
   }
   zept_page_sleep(sleepMs);
-  lastYieldMs_ = emscripten_get_now();
 }
 
+namespace {
+uint64_t pageClockNs() {
+  return static_cast<uint64_t>(emscripten_get_now() * 1e6);
+}
+}  // namespace
+
+// The page's policy (pacer.h): a millisecond's lead, a quarter of a second caught up, the
+// browser's thread given back at least every 8 ms; a timedemo runs ahead, reading the clock
+// every 50 ms of machine time (its deadlines come at every sound tick) and giving the thread
+// back four times a second.
 uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
   nowNs_ = machineNs;
   if (!settings_.paced && machineNs < nextClockCheckNs_) return nextClockCheckNs_;
-  double nowMs = emscripten_get_now();
-  if (!started_) {
-    started_ = true;
-    originNs_ = machineNs;
-    originMs_ = nowMs;
-    lastYieldMs_ = nowMs;
+  if (settings_.paced) waitWhilePageWaits(machineNs);
+  if (const uint64_t untilNs = pacer_.waitUntil(machineNs, pageClockNs()); untilNs != 0) {
+    const uint64_t nowNs = pageClockNs();
+    yieldToPage(untilNs > nowNs ? static_cast<double>(untilNs - nowNs) / 1e6 : 0.0);
+    // The page may have been hidden during the yield: the machine stops at once.
+    if (settings_.paced) waitWhilePageWaits(machineNs);
   }
-  if (!settings_.paced) {
-    // Deadlines come at every sound tick; the clock is read only every UNPACED_STEP_NS.
-    nextClockCheckNs_ = machineNs + UNPACED_STEP_NS;
-    if (nowMs - lastYieldMs_ >= UNPACED_YIELD_MS) yieldToPage(0);
-    return nextClockCheckNs_;
-  }
-  if (waitWhilePageWaits(machineNs)) nowMs = emscripten_get_now();
-  const double machineMs = double(machineNs - originNs_) / 1e6;
-  double aheadMs = machineMs - (nowMs - originMs_);
-  if (aheadMs < -MAX_BEHIND_MS) {
-    originMs_ = nowMs - machineMs;
-    aheadMs = 0;
-  }
-  if (aheadMs > AHEAD_MS) {
-    yieldToPage(aheadMs);
-  } else if (nowMs - lastYieldMs_ >= PACED_YIELD_MS) {
-    yieldToPage(0);
-  }
-  // The page may have been hidden during the yield: the machine stops at once.
-  waitWhilePageWaits(machineNs);
-  return machineNs + PACE_STEP_NS;
+  nextClockCheckNs_ = pacer_.nextDeadline(machineNs);
+  return nextClockCheckNs_;
 }
 
 bool WebFrontEnd::waitWhilePageWaits(uint64_t machineNs) {
   if (!waiting_) return false;
   while (waiting_) yieldToPage(WAITING_POLL_MS);
   // The pace goes on from here: the time the page waited is not made up.
-  originNs_ = machineNs;
-  originMs_ = emscripten_get_now();
+  pacer_.resume(machineNs, pageClockNs());
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "console/display_memory.h"
 #include "host/front_end.h"
 #include "host/gamepad_map.h"
+#include "host/pacer.h"
 #include "host/pad_keys.h"
 #include "host/steady_frames.h"
 #include "host/wall_clock.h"
@@ -85,12 +86,8 @@ class WebFrontEnd final : public FrontEnd {
   PadKeys padKeys_;                      // held by gamepads and the on-screen controls
   bool waiting_ = false;                 // the page is hidden or paused
 
-  // Pace: machine time at originNs matched the page's clock at originMs.
-  bool started_ = false;
-  uint64_t originNs_ = 0;
-  double originMs_ = 0;
-  double lastYieldMs_ = 0;
-  uint64_t nextClockCheckNs_ = 0;  // unpaced: the clock is not read before then
+  Pacer pacer_;
+  uint64_t nextClockCheckNs_ = 0;  // a timedemo: the pacer is not asked before then
 
   // Picture: whole frames and retrace pictures, and the rendering of the one shown. Unpaced,
   // display memory is handed to frames_ only when the page gets the thread.
