@@ -15,10 +15,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 failures=0
-# SIZE: the window's size in cells (COLUMNSxROWS); PIXELS: in pixels (WxH, 0x0 for none);
-# ANSWER: the cell size the terminal answers (WxH, or "none"); SIXELS: yes or no.
+# play RECORDING SIZE PIXELS ANSWER SIXELS. SIZE: the window's size in cells (COLUMNSxROWS);
+# PIXELS: in pixels (WxH, 0x0 for none); ANSWER: the cell size the terminal answers (WxH, or
+# "none"); SIXELS: yes or no.
+# RECORDING is the run's recording.
 play() {
-  python3 - "$zept" "$work/run.rec" "$@" <<'PY'
+  python3 - "$zept" "$@" <<'PY'
 import fcntl, os, pty, resource, select, signal, struct, sys, termios, time
 
 zept, record, size, window, answer, sixels = sys.argv[1:7]
@@ -83,17 +85,24 @@ cases=(
   "65535x65535 0x0 none no"
   "65535x65535 0x0 9x18 yes"
 )
-for case in "${cases[@]}"; do
-  read -r size window answer sixels _ <<<"$case"
-  rm -f "$work/run.rec"
-  if play "$size" "$window" "$answer" "$sixels" &&
-    tail -1 "$work/run.rec" | grep -q '^@[0-9.]* exit frames='; then
+# Each case in a pseudo-terminal of its own, all at once; then their results in order.
+pids=()
+for i in "${!cases[@]}"; do
+  read -r size window answer sixels _ <<<"${cases[$i]}"
+  play "$work/$i.rec" "$size" "$window" "$answer" "$sixels" >"$work/$i.out" 2>&1 &
+  pids+=($!)
+done
+for i in "${!cases[@]}"; do
+  read -r size window answer sixels _ <<<"${cases[$i]}"
+  status=0
+  wait "${pids[$i]}" || status=$?
+  if ((status == 0)) && tail -1 "$work/$i.rec" | grep -q '^@[0-9.]* exit frames='; then
     echo "ok: $size cells, window $window pixels, cell answer $answer, sixels $sixels: played," \
       "ended with status 0 and the recording's exit line"
   else
-    echo "FAILED: $size cells, window $window pixels, cell answer $answer, sixels $sixels;" \
-      "the recording ends:"
-    tail -2 "$work/run.rec" 2>/dev/null || echo "(no recording)"
+    echo "FAILED: $size cells, window $window pixels, cell answer $answer, sixels $sixels" \
+      "($(cat "$work/$i.out")); the recording ends:"
+    tail -2 "$work/$i.rec" 2>/dev/null || echo "(no recording)"
     failures=$((failures + 1))
   fi
 done
