@@ -14,9 +14,14 @@
 # - Where the picture leaves room (160x50), a status line says the keys.
 # - The too-small message fits a terminal 40 columns wide.
 #
-# Usage: reading_test.sh ZEPT_BINARY. Exits 77 (skipped) where tmux or python3 is missing.
+# Usage: reading_test.sh ZEPT_BINARY game|looks: the whole game's part (the score line, the
+# prompt and the result) or the rest, so that ctest runs the two side by side. Exits 77
+# (skipped) where tmux or python3 is missing.
 set -euo pipefail
-zept=${1:?usage: reading_test.sh ZEPT_BINARY}
+usage="usage: reading_test.sh ZEPT_BINARY game|looks"
+zept=${1:?$usage}
+part=${2:?$usage}
+[[ $part == game || $part == looks ]] || { echo "$usage"; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_terminal.sh"
 command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exit 77; }
@@ -32,6 +37,7 @@ pictureWidth() {
   screen | python3 -c 'import sys; print(max(len(l.strip()) for l in sys.stdin))'
 }
 
+if [[ $part == game ]]; then
 # --- The score line, the prompt and the result ----------------------------------------------------
 start "$zept" --terminal --mute --speed 1000
 if startPlay && waitFor "Your Score:" 5; then
@@ -63,7 +69,9 @@ else
 fi
 keys Space
 waitFor 'EXIT=0' 20 || fail "a key after the result did not end the program"
+fi
 
+if [[ $part == looks ]]; then
 # --- The title page on the console's black ------------------------------------------------------
 start "$zept" --terminal --mute
 if waitFor 'ZEPT v2.0' 20 && screen -e | head -1 | grep -qF $'\e[48;5;16m'; then
@@ -154,6 +162,7 @@ else
 fi
 keys F2
 waitFor 'EXIT=0' 10 || fail "F2 did not end the program in a terminal too small"
+fi
 
 echo "$passes passed, $failures failed"
 ((failures == 0))
