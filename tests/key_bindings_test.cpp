@@ -64,9 +64,9 @@ TEST(KeyBindings, ArrowsLayoutAndBindingsOverIt) {
   all.add(mine);
   EXPECT_EQ(*all.boundTo(scan::RIGHT, true), "F6");
   EXPECT_TRUE(KeyBindings::of(KeyLayout::PC).empty());
-  EXPECT_EQ(parseKeyLayout("arrows"), KeyLayout::ARROWS);
-  EXPECT_EQ(parseKeyLayout("Arrows"), std::nullopt);
-  EXPECT_EQ(keyLayoutName(KeyLayout::PC), "pc");
+  EXPECT_EQ(valueNamed(KEY_LAYOUT_NAMES, "arrows"), KeyLayout::ARROWS);
+  EXPECT_EQ(valueNamed(KEY_LAYOUT_NAMES, "Arrows"), std::nullopt);
+  EXPECT_EQ(nameOf(KEY_LAYOUT_NAMES, KeyLayout::PC), "pc");
 }
 
 TEST(KeyBinder, BoundKeysBecomeTheirPcKeysOthersPass) {

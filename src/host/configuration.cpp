@@ -251,7 +251,7 @@ std::string formatConfiguration(const Options& options, const std::string& readF
     line(gamepadControlName(control), key.empty() ? std::string(NO_KEY) : key);
   }
   out += "\n[terminal]\n";
-  line("symbols", std::string(symbolSetName(options.symbols)));
+  line("symbols", std::string(nameOf(SYMBOL_SET_NAMES, options.symbols)));
   if (options.cellSize) {
     line("cell-size",
          std::to_string(options.cellSize->width) + "x" + std::to_string(options.cellSize->height));

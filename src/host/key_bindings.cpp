@@ -4,16 +4,6 @@
 
 namespace zept::host {
 
-std::optional<KeyLayout> parseKeyLayout(std::string_view name) {
-  if (name == "pc") return KeyLayout::PC;
-  if (name == "arrows") return KeyLayout::ARROWS;
-  return std::nullopt;
-}
-
-std::string_view keyLayoutName(KeyLayout layout) {
-  return layout == KeyLayout::ARROWS ? "arrows" : "pc";
-}
-
 KeyBindings KeyBindings::of(KeyLayout layout) {
   KeyBindings bindings;
   if (layout == KeyLayout::ARROWS) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console/key_event.h"
+#include "host/named_values.h"
 #include "host/virtual_keyboard.h"
 
 namespace zept::host {
@@ -27,9 +28,8 @@ namespace zept::host {
 // A ready set of bindings: PC (none: every key is the PC's own) or ARROWS (the cursor block's
 // Left and Right act as F4 and F5).
 enum class KeyLayout : uint8_t { PC, ARROWS };
-
-std::optional<KeyLayout> parseKeyLayout(std::string_view name);
-std::string_view keyLayoutName(KeyLayout layout);
+inline constexpr Named<KeyLayout> KEY_LAYOUT_NAMES[] = {{"pc", KeyLayout::PC},
+                                                        {"arrows", KeyLayout::ARROWS}};
 
 class KeyBindings {
  public:

@@ -348,23 +348,13 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     if (!n) return shown + " is not a whole number from 1 to 16";
     o.scale = *n;
   } else if (name == "filter") {
-    if (v == "sharp") {
-      o.filter = ScaleFilter::SHARP;
-    } else if (v == "nearest") {
-      o.filter = ScaleFilter::NEAREST;
-    } else if (v == "linear") {
-      o.filter = ScaleFilter::LINEAR;
-    } else {
-      return shown + " is none of 'sharp', 'nearest' and 'linear'";
-    }
+    std::optional<ScaleFilter> filter = valueNamed(SCALE_FILTER_NAMES, v);
+    if (!filter) return shown + " is " + noneOfNames(SCALE_FILTER_NAMES);
+    o.filter = *filter;
   } else if (name == "picture") {
-    if (v == "steady") {
-      o.picture = PictureMode::STEADY;
-    } else if (v == "retrace") {
-      o.picture = PictureMode::RETRACE;
-    } else {
-      return shown + " is neither 'steady' nor 'retrace'";
-    }
+    std::optional<PictureMode> picture = valueNamed(PICTURE_MODE_NAMES, v);
+    if (!picture) return shown + " is " + noneOfNames(PICTURE_MODE_NAMES);
+    o.picture = *picture;
   } else if (name == "vsync") {
     if (v != "on" && v != "off") return shown + " is neither 'on' nor 'off'";
     o.vsync = v == "on";
@@ -377,8 +367,8 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
   } else if (name == "printer") {
     o.printerPath = v;
   } else if (name == "symbols") {
-    std::optional<SymbolSet> symbols = parseSymbolSet(v);
-    if (!symbols) return shown + " is none of 'auto', 'sextant', 'quadrant' and 'half'";
+    std::optional<SymbolSet> symbols = valueNamed(SYMBOL_SET_NAMES, v);
+    if (!symbols) return shown + " is " + noneOfNames(SYMBOL_SET_NAMES);
     o.symbols = *symbols;
   } else if (name == "cell-size") {
     std::optional<Size> cell = parseCellSize(v);
@@ -395,12 +385,12 @@ std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
     o.mode = RunMode::TIMEDEMO;
   } else if (name == "speaker") {
     o.speakerGiven = true;
-    std::optional<SpeakerResponse> response = parseSpeakerResponse(v);
-    if (!response) return shown + " is neither 'filtered' nor 'raw'";
+    std::optional<SpeakerResponse> response = valueNamed(SPEAKER_RESPONSE_NAMES, v);
+    if (!response) return shown + " is " + noneOfNames(SPEAKER_RESPONSE_NAMES);
     o.speaker = *response;
   } else if (name == "keys") {
-    std::optional<KeyLayout> layout = parseKeyLayout(v);
-    if (!layout) return shown + " is neither 'pc' nor 'arrows'";
+    std::optional<KeyLayout> layout = valueNamed(KEY_LAYOUT_NAMES, v);
+    if (!layout) return shown + " is " + noneOfNames(KEY_LAYOUT_NAMES);
     o.keys = *layout;
   } else if (name == "config") {
     o.configPath = v;
@@ -524,17 +514,8 @@ std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec
     if (o.scale == 0) return std::nullopt;
     return std::to_string(o.scale);
   }
-  if (name == "filter") {
-    switch (o.filter) {
-      case ScaleFilter::SHARP:
-        return "sharp";
-      case ScaleFilter::NEAREST:
-        return "nearest";
-      case ScaleFilter::LINEAR:
-        return "linear";
-    }
-  }
-  if (name == "picture") return o.picture == PictureMode::RETRACE ? "retrace" : "steady";
+  if (name == "filter") return std::string(nameOf(SCALE_FILTER_NAMES, o.filter));
+  if (name == "picture") return std::string(nameOf(PICTURE_MODE_NAMES, o.picture));
   if (name == "vsync") return o.vsync ? "on" : "off";
   if (name == "mute") return o.mute ? "true" : "false";
   if (name == "volume") return std::to_string(o.volumePercent);
@@ -542,8 +523,8 @@ std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec
     if (o.printerPath.empty()) return std::nullopt;
     return o.printerPath;
   }
-  if (name == "speaker") return std::string(speakerResponseName(o.speaker));
-  if (name == "keys") return std::string(keyLayoutName(o.keys));
+  if (name == "speaker") return std::string(nameOf(SPEAKER_RESPONSE_NAMES, o.speaker));
+  if (name == "keys") return std::string(nameOf(KEY_LAYOUT_NAMES, o.keys));
   return std::nullopt;
 }
 
@@ -588,28 +569,6 @@ std::optional<int> parseWholeNumber(std::string_view text, int low, int high) {
   std::from_chars(text.data(), text.data() + text.size(), value);
   if (value < low || value > high) return std::nullopt;
   return value;
-}
-
-std::optional<SymbolSet> parseSymbolSet(std::string_view name) {
-  for (SymbolSet symbols :
-       {SymbolSet::AUTO, SymbolSet::SEXTANT, SymbolSet::QUADRANT, SymbolSet::HALF}) {
-    if (name == symbolSetName(symbols)) return symbols;
-  }
-  return std::nullopt;
-}
-
-std::string_view symbolSetName(SymbolSet symbols) {
-  switch (symbols) {
-    case SymbolSet::AUTO:
-      return "auto";
-    case SymbolSet::SEXTANT:
-      return "sextant";
-    case SymbolSet::QUADRANT:
-      return "quadrant";
-    case SymbolSet::HALF:
-      return "half";
-  }
-  return "";
 }
 
 std::optional<Size> parseCellSize(std::string_view text) {

@@ -19,6 +19,7 @@
 #include "host/gamepad_map.h"
 #include "host/key_bindings.h"
 #include "host/key_repeat.h"
+#include "host/named_values.h"
 #include "host/scaling.h"
 #include "host/steady_frames.h"
 #include "host/synth.h"
@@ -28,9 +29,10 @@ namespace zept::host {
 // The symbols a terminal draws the graphics display with (--symbols): chosen by the terminal,
 // sextants (2x3 parts a cell), quadrants (2x2) or half blocks.
 enum class SymbolSet : uint8_t { AUTO, SEXTANT, QUADRANT, HALF };
-// A symbol set by its name ("auto", "sextant", "quadrant", "half"); nullopt for any other.
-std::optional<SymbolSet> parseSymbolSet(std::string_view name);
-std::string_view symbolSetName(SymbolSet symbols);
+inline constexpr Named<SymbolSet> SYMBOL_SET_NAMES[] = {{"auto", SymbolSet::AUTO},
+                                                        {"sextant", SymbolSet::SEXTANT},
+                                                        {"quadrant", SymbolSet::QUADRANT},
+                                                        {"half", SymbolSet::HALF}};
 
 // A terminal cell's size in pixels is one a terminal's font has: MIN_CELL_SIZE to
 // MAX_CELL_SIZE across, 1.2 to 3 times as high as wide.

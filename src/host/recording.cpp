@@ -129,7 +129,7 @@ RecordingHeader parseHeader(const std::vector<std::string_view>& words) {
         break;
       }
       case 1: {
-        std::optional<SpeakerResponse> speaker = parseSpeakerResponse(v);
+        std::optional<SpeakerResponse> speaker = valueNamed(SPEAKER_RESPONSE_NAMES, v);
         if (!speaker) throw ParseError{"speaker=" + quoted(v) + ": neither filtered nor raw"};
         header.speaker = *speaker;
         break;
@@ -514,7 +514,7 @@ std::string formatRecordingHeader(const RecordingHeader& header) {
   std::string line(MAGIC);
   line.append(" ").append(std::to_string(RECORDING_FORMAT_VERSION));
   line += " speed=" + std::to_string(header.speedPercent);
-  line.append(" speaker=").append(speakerResponseName(header.speaker));
+  line.append(" speaker=").append(nameOf(SPEAKER_RESPONSE_NAMES, header.speaker));
   line += " clock=" + formatTimeOfDay(header.clock);
   line += header.inputIsConsole ? " input=console" : " input=redirected";
   line += header.outputIsConsole ? " output=console" : " output=redirected";

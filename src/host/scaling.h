@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/named_values.h"
+
 namespace zept::host {
 
 struct Size {
@@ -29,6 +31,9 @@ enum class ScaleFilter : uint8_t {
   NEAREST,  // nearest neighbour straight to the destination
   LINEAR,   // linear straight to the destination
 };
+inline constexpr Named<ScaleFilter> SCALE_FILTER_NAMES[] = {{"sharp", ScaleFilter::SHARP},
+                                                            {"nearest", ScaleFilter::NEAREST},
+                                                            {"linear", ScaleFilter::LINEAR}};
 
 struct ScalePlan {
   Size sharp;           // the picture after the nearest-neighbour pass

@@ -24,10 +24,13 @@
 
 #include "console/display_memory.h"
 #include "console/timebase.h"
+#include "host/named_values.h"
 
 namespace zept::host {
 
 enum class PictureMode : uint8_t { STEADY, RETRACE };
+inline constexpr Named<PictureMode> PICTURE_MODE_NAMES[] = {{"steady", PictureMode::STEADY},
+                                                            {"retrace", PictureMode::RETRACE}};
 
 class SteadyFrames {
  public:

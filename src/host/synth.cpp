@@ -256,14 +256,4 @@ void Synth::tick(int frequencyHz, std::vector<int16_t>& out, Fnv1a64* hash) {
   render(out.data() + at, count, hash);
 }
 
-std::optional<SpeakerResponse> parseSpeakerResponse(std::string_view name) {
-  if (name == "filtered") return SpeakerResponse::SMALL_SPEAKER;
-  if (name == "raw") return SpeakerResponse::RAW;
-  return std::nullopt;
-}
-
-std::string_view speakerResponseName(SpeakerResponse response) {
-  return response == SpeakerResponse::RAW ? "raw" : "filtered";
-}
-
 }  // namespace zept::host

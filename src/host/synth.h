@@ -26,16 +26,16 @@
 
 #include "console/machine_port.h"
 #include "host/fnv1a.h"
+#include "host/named_values.h"
 
 namespace zept::host {
 
 // How the speaker sounds: through a small speaker's response (the default) or as the raw wave.
 enum class SpeakerResponse { SMALL_SPEAKER, RAW };
 
-// A speaker response by its name, as --speaker and a recording's header give it: "filtered"
-// (the small speaker) or "raw"; nullopt for any other word.
-std::optional<SpeakerResponse> parseSpeakerResponse(std::string_view name);
-std::string_view speakerResponseName(SpeakerResponse response);
+// The names --speaker and a recording's header give them.
+inline constexpr Named<SpeakerResponse> SPEAKER_RESPONSE_NAMES[] = {
+    {"filtered", SpeakerResponse::SMALL_SPEAKER}, {"raw", SpeakerResponse::RAW}};
 
 inline constexpr int SYNTH_SAMPLE_RATE_HZ = 48000;
 using console::PIT_CLOCK_HZ;
