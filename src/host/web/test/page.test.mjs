@@ -184,11 +184,10 @@ for (const engine of engines()) {
         await nextPicture();
         await page.evaluate(() => window.dispatchEvent(new Event('blur')));
         await nextPicture();
-        // The recording below shows the release.
+        // The recording below shows the release: F4 is let go only after it is saved.
       });
 
       it('ends on F2 and says so', async () => {
-        await page.up('F4');
         await page.press('F2');
         await ended(page, 5000);
         assert.equal(await page.text('#notice-text'), 'The program has ended.');
@@ -221,11 +220,12 @@ for (const engine of engines()) {
         const replay = await runZept(['--headless', '--replay', saved]);
         assert.equal(replay.status, 0, `the native replay: ${replay.stderr}`);
         assert.equal(replay.stderr, '');
-        // The F4 held when the page lost the keyboard was let go.
+        // The F4 still held down when the page lost the keyboard was let go then.
         const lines = download.text.split('\n');
         const f4 = (what) => lines.filter((l) => new RegExp(`^@[\\d.]+ ${what} F4 `).test(l)).length;
         assert.ok(f4('press') >= 1);
         assert.equal(f4('release'), f4('press'));
+        await page.up('F4');
       });
 
       it('starts again', async () => {
