@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "host/synth.h"
+#include "host/sound/synth.h"
 
 namespace {
 

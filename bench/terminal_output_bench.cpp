@@ -10,8 +10,8 @@
 #include <string>
 
 #include "game/game.h"
-#include "host/host_core.h"
-#include "host/script.h"
+#include "host/core/host_core.h"
+#include "host/input/script.h"
 #include "host/terminal/terminal_renderer.h"
 
 namespace zept::host::terminal {

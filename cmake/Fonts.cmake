@@ -19,7 +19,7 @@ set(ZEPT_GLYPHS_NOTICE "${ZEPT_GLYPHS_DIR}/NOTICE")
 # It finds each code's glyph by the code point the code page gives it, from the table that the
 # front ends show the text display with (host/pc_keys).
 add_executable(psf_to_source EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tools/psf_to_source.cpp"
-                                              "${PROJECT_SOURCE_DIR}/src/host/pc_keys.cpp")
+                                              "${PROJECT_SOURCE_DIR}/src/host/input/pc_keys.cpp")
 target_include_directories(psf_to_source PRIVATE "${ZEPT_host_INCLUDE_ROOT}" "${ZEPT_console_INCLUDE_ROOT}")
 target_link_libraries(psf_to_source PRIVATE ZLIB::ZLIB)
 

@@ -101,7 +101,7 @@ endif()
 # a timedemo's sound hash is made beside the program, as the native program makes it on a
 # thread of its own.
 add_executable(zept_synth "${PROJECT_SOURCE_DIR}/src/host/web/synth_worker.cpp"
-                          "${PROJECT_SOURCE_DIR}/src/host/synth.cpp")
+                          "${PROJECT_SOURCE_DIR}/src/host/sound/synth.cpp")
 target_include_directories(zept_synth PRIVATE "${ZEPT_host_INCLUDE_ROOT}" "${ZEPT_console_INCLUDE_ROOT}")
 set_target_properties(zept_synth PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZEPT_SITE_DIR}")
 target_link_options(zept_synth PRIVATE

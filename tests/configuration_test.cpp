@@ -1,6 +1,6 @@
 // The configuration file: its settings, its errors with their lines, where it is looked for,
 // the command line over it, and --print-config's file read back; then the real program.
-#include "host/configuration.h"
+#include "host/settings/configuration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/desktop_screenshot.h"
+#include "host/picture/desktop_screenshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include "console/console_system.h"
 #include "game/game.h"
 #include "game/game_state.h"
-#include "host/virtual_keyboard.h"
+#include "host/input/virtual_keyboard.h"
 #include "support/test_host.h"
 
 namespace zept::game {

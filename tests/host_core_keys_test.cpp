@@ -10,7 +10,7 @@
 #include "console/console_system.h"
 #include "console/scan_codes.h"
 #include "console/timebase.h"
-#include "host/host_core.h"
+#include "host/core/host_core.h"
 #include "support/run_zept.h"
 
 namespace zept::host {

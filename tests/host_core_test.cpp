@@ -1,7 +1,7 @@
 // The host core on the headless front end (machine time, sound ticks, the WAV file, script
 // actions and screenshots, the standard streams), then the real program run headless from end
 // to end.
-#include "host/host_core.h"
+#include "host/core/host_core.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@
 #include "console/console_system.h"
 #include "console/timebase.h"
 #include "host/headless/headless.h"
-#include "host/recording.h"
-#include "host/screenshot.h"
-#include "host/synth.h"
-#include "host/wav_writer.h"
+#include "host/record/recording.h"
+#include "host/picture/screenshot.h"
+#include "host/sound/synth.h"
+#include "host/sound/wav_writer.h"
 #include "support/run_zept.h"
 
 namespace zept::host {

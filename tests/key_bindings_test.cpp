@@ -1,5 +1,5 @@
 // Key bindings: what they accept, and the PC key events a bound desktop key becomes.
-#include "host/key_bindings.h"
+#include "host/input/key_bindings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The program's own repeat of held keys, from machine time.
-#include "host/key_repeat.h"
+#include "host/input/key_repeat.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "console/scan_codes.h"
-#include "host/front_end.h"
+#include "host/core/front_end.h"
 
 namespace zept::host {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "console/errors.h"
 #include "console/line_input.h"
-#include "host/virtual_keyboard.h"
+#include "host/input/virtual_keyboard.h"
 #include "support/console_fixture.h"
 
 namespace zept::test {

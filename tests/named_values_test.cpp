@@ -1,14 +1,14 @@
 // Values by their names: every table reads both ways, refuses other words (case counts), and
 // lists its names in a refusal.
-#include "host/named_values.h"
+#include "host/settings/named_values.h"
 
 #include <gtest/gtest.h>
 
-#include "host/key_bindings.h"
-#include "host/options.h"
-#include "host/scaling.h"
-#include "host/steady_frames.h"
-#include "host/synth.h"
+#include "host/input/key_bindings.h"
+#include "host/settings/options.h"
+#include "host/picture/scaling.h"
+#include "host/picture/steady_frames.h"
+#include "host/sound/synth.h"
 
 namespace zept::host {
 namespace {

@@ -1,9 +1,9 @@
-#include "host/options.h"
+#include "host/settings/options.h"
 
 #include <gtest/gtest.h>
 
-#include "host/configuration.h"
-#include "host/input_file.h"
+#include "host/settings/configuration.h"
+#include "host/core/input_file.h"
 
 namespace zept::host {
 namespace {

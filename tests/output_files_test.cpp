@@ -2,7 +2,7 @@
 // each output written beside its place and put there whole; then the real program: a run that
 // cannot start or loses an output leaves the files that were there, names that lead to one
 // file are refused, and a folder that goes away during the run is output lost.
-#include "host/output_files.h"
+#include "host/core/output_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include <regex>
 #include <utility>
 
-#include "host/recording.h"
-#include "host/stop_signals.h"
+#include "host/record/recording.h"
+#include "host/core/stop_signals.h"
 #include "support/run_zept.h"
 
 namespace zept::host {

@@ -1,4 +1,4 @@
-#include "host/pacer.h"
+#include "host/live/pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "console/machine.h"
-#include "host/host_core.h"
-#include "host/recorder.h"
-#include "host/replayer.h"
-#include "host/script.h"
+#include "host/core/host_core.h"
+#include "host/record/recorder.h"
+#include "host/record/replayer.h"
+#include "host/input/script.h"
 #include "support/run_zept.h"
 #include "support/test_host.h"
 

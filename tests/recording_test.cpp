@@ -1,4 +1,4 @@
-#include "host/recording.h"
+#include "host/record/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/settings/options.h"
 
 namespace zept::host {
 namespace {

@@ -1,6 +1,6 @@
-#include "host/scaling.h"
+#include "host/picture/scaling.h"
 
-#include "host/screenshot.h"
+#include "host/picture/screenshot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/screenshot.h"
+#include "host/picture/screenshot.h"
 
 #include <gtest/gtest.h>
 

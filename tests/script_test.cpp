@@ -1,10 +1,10 @@
-#include "host/script.h"
+#include "host/input/script.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "host/front_end.h"
+#include "host/core/front_end.h"
 #include "support/run_zept.h"
 
 namespace zept::host {

@@ -2,7 +2,7 @@
 // producer (1 ms batches, as the host core hands samples over) and a simulated device (512
 // frames a callback on a clock of its own): no underrun in steady play or through a 100 ms
 // stall, a delay that stays bounded whichever clock runs fast, and fades instead of cuts.
-#include "host/sound_ring.h"
+#include "host/sound/sound_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -22,10 +22,10 @@
 #include "console/music_notation.h"
 #include "game/title_page.h"
 #include "host/headless/headless.h"
-#include "host/host_core.h"
-#include "host/options.h"
-#include "host/synth.h"
-#include "host/wav_writer.h"
+#include "host/core/host_core.h"
+#include "host/settings/options.h"
+#include "host/sound/synth.h"
+#include "host/sound/wav_writer.h"
 #include "support/console_fixture.h"
 
 namespace zept::console {

@@ -1,14 +1,14 @@
 // Steady frames: which picture is shown at what machine time, the refresh clock, and, in the
 // real game, that every steady picture of play shows the paddles and the ball whole where
 // the retrace picture now and then does not.
-#include "host/steady_frames.h"
+#include "host/picture/steady_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "game/game.h"
-#include "host/host_core.h"
+#include "host/core/host_core.h"
 
 namespace zept::host {
 namespace {

@@ -1,6 +1,6 @@
 // The speaker's synthesiser: exact tick positions, push and pull alike, pitch, level, the
 // absence of aliasing, clicks and DC, phase-continuous changes and the small-speaker response.
-#include "host/synth.h"
+#include "host/sound/synth.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "host/background_synth.h"
-#include "host/wav_writer.h"
+#include "host/sound/background_synth.h"
+#include "host/sound/wav_writer.h"
 #include "support/run_zept.h"
 
 namespace zept::host {

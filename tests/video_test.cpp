@@ -1,7 +1,7 @@
 // --video end to end: the real program writes the video of a headless run, read back with
 // ffprobe (Debian's ffmpeg package); and the video track's frames and length from machine
 // time, on an encoder that only counts.
-#include "host/video_track.h"
+#include "host/picture/video_track.h"
 
 #include <gtest/gtest.h>
 

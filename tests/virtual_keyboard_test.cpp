@@ -1,6 +1,6 @@
 // The virtual keyboard: key names, the PC key events they make, lock state, and what the
 // console's keyboard reads from them.
-#include "host/virtual_keyboard.h"
+#include "host/input/virtual_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include "console/timebase.h"
 #include "game/game.h"
 #include "game/game_state.h"
-#include "host/front_end.h"
-#include "host/host_core.h"
-#include "host/virtual_keyboard.h"
+#include "host/core/front_end.h"
+#include "host/core/host_core.h"
+#include "host/input/virtual_keyboard.h"
 
 namespace {
 

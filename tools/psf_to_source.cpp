@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pc_keys.h"
+#include "host/input/pc_keys.h"
 
 namespace {
 

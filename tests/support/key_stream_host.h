@@ -26,10 +26,10 @@
 #include "game/game.h"
 #include "game/game_state.h"
 #include "host/headless/headless.h"
-#include "host/host_core.h"
-#include "host/options.h"
-#include "host/script.h"
-#include "host/timed_keys.h"
+#include "host/core/host_core.h"
+#include "host/settings/options.h"
+#include "host/input/script.h"
+#include "host/input/timed_keys.h"
 #include "support/test_host.h"
 
 namespace zept::test {

@@ -1,6 +1,6 @@
 #include "support/test_host.h"
 
-#include "host/script.h"
+#include "host/input/script.h"
 
 namespace zept::test {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/front_end.h"
-#include "host/host_core.h"
-#include "host/standard_streams.h"
+#include "host/core/front_end.h"
+#include "host/core/host_core.h"
+#include "host/core/standard_streams.h"
 
 namespace zept::test {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "game/game.h"
-#include "host/configuration.h"
-#include "host/host_core.h"
-#include "host/run_plan.h"
+#include "host/settings/configuration.h"
+#include "host/core/host_core.h"
+#include "host/core/run_plan.h"
 #include "host/sdl/window.h"
 #include "support/virtual_pad.h"
 

@@ -5,7 +5,7 @@
 // allows.
 #pragma once
 
-#include "host/front_end.h"
+#include "host/core/front_end.h"
 
 namespace zept::host {
 

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "console/key_event.h"
-#include "host/gamepad_map.h"
-#include "host/pad_keys.h"
+#include "host/input/gamepad_map.h"
+#include "host/input/pad_keys.h"
 
 namespace zept::host::sdl {
 

@@ -2,7 +2,7 @@
 // keyboard: every SDL scancode of such a keyboard has its set-1 make code, the separate cursor
 // and editing block (and keypad Enter and /, the right Ctrl and Alt, PrtSc) announced by E0,
 // the numeric keypad without it. The translator hands each key by its place to the one PC
-// keyboard (host/pc_keys.h), with what the layout types there, and recognises the host's own
+// keyboard (host/input/pc_keys.h), with what the layout types there, and recognises the host's own
 // hot keys, which never reach the console: Alt+Enter (the main Enter), and Ctrl+Alt with the
 // key the layout puts S or M on, or with the cursor block's up and down.
 #pragma once
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/key_event.h"
-#include "host/pc_keys.h"
+#include "host/input/pc_keys.h"
 
 namespace zept::host::sdl {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scaling.h"
+#include "host/picture/scaling.h"
 
 namespace zept::host::sdl {
 

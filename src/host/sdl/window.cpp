@@ -17,18 +17,18 @@
 #include <vector>
 
 #include "console/timebase.h"
-#include "host/desktop_screenshot.h"
-#include "host/input_file.h"
-#include "host/pacer.h"
-#include "host/scaling.h"
-#include "host/screenshot.h"
-#include "host/sdl/audio_device.h"
+#include "host/picture/desktop_screenshot.h"
+#include "host/core/input_file.h"
+#include "host/live/pacer.h"
+#include "host/picture/scaling.h"
+#include "host/picture/screenshot.h"
+#include "host/live/audio_device.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/quiet_stderr.h"
-#include "host/steady_frames.h"
-#include "host/wall_clock.h"
+#include "host/picture/steady_frames.h"
+#include "host/live/wall_clock.h"
 
 namespace zept::host {
 namespace {
@@ -187,7 +187,7 @@ class Window final : public FrontEnd {
   sdl::Presenter presenter_;
   sdl::KeyTranslator keys_;
   Pacer pacer_{WINDOW_PACE};
-  sdl::AudioDevice audio_;
+  AudioDevice audio_;
   sdl::Gamepads gamepads_;
   bool gamepadsStarted_ = false;
   bool closed_ = false;  // the window was closed

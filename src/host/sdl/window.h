@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "host/front_end.h"
-#include "host/options.h"
+#include "host/core/front_end.h"
+#include "host/settings/options.h"
 
 namespace zept::host {
 

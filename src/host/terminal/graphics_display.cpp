@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/screenshot.h"
+#include "host/picture/screenshot.h"
 
 namespace zept::host::terminal {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "console/display_memory.h"
-#include "host/options.h"
+#include "host/settings/options.h"
 #include "host/terminal/cell_screen.h"
 
 typedef struct ChafaCanvas ChafaCanvas;

@@ -3,7 +3,7 @@
 // block, F1 to F12 with their modifiers, the keypad in application mode (its own codes, apart
 // from the arrows), the terminal description's own key strings, and the kitty keyboard
 // protocol with its presses, repeats and releases. Each key comes out by the name a script
-// gives it (host/virtual_keyboard.h): "F5", "Shift+F5", "Ctrl+c", "KP8", "A". Also decoded:
+// gives it (host/input/virtual_keyboard.h): "F5", "Shift+F5", "Ctrl+c", "KP8", "A". Also decoded:
 // the terminal's answers to the questions asked at start (device attributes, the kitty
 // keyboard and graphics protocols, the cell size in pixels).
 //

@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "console/font.h"
-#include "host/pc_keys.h"
-#include "host/screenshot.h"
+#include "host/input/pc_keys.h"
+#include "host/picture/screenshot.h"
 
 namespace zept::host::terminal {
 namespace {

@@ -4,15 +4,15 @@
 #include <iostream>
 #include <vector>
 
-#include "host/pacer.h"
-#include "host/sdl/audio_device.h"
-#include "host/steady_frames.h"
-#include "host/stop_signals.h"
+#include "host/live/pacer.h"
+#include "host/live/audio_device.h"
+#include "host/picture/steady_frames.h"
+#include "host/core/stop_signals.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_keyboard.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_session.h"
-#include "host/wall_clock.h"
+#include "host/live/wall_clock.h"
 
 namespace zept::host {
 namespace {
@@ -61,7 +61,7 @@ class Terminal final : public FrontEnd {
   // Hands the renderer the picture a person is to see now, when it is a new one.
   void show(uint64_t machineNs);
 
-  sdl::AudioDevice audio_;
+  AudioDevice audio_;
   Pacer pacer_{TERMINAL_PACE};
   TerminalDescription description_;
   TerminalSession session_;

@@ -1,5 +1,5 @@
 // What the terminal front end writes to bring the terminal up to the picture a person is to see
-// (host/steady_frames.h: the latest whole frame, or the retrace picture). Shown are the text
+// (host/picture/steady_frames.h: the latest whole frame, or the retrace picture). Shown are the text
 // display as characters, the graphics display as symbols (cells sent as differences) or as pixels
 // (only when the picture changed, at a bounded byte rate) with the text on it as characters
 // (picture_text.h), on the console's black; a status line with the keys and what the run is
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/display_memory.h"
-#include "host/run_status.h"
+#include "host/core/run_status.h"
 #include "host/terminal/cell_screen.h"
 #include "host/terminal/graphics_display.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "host/pc_keys.h"
-#include "host/screenshot.h"
+#include "host/input/pc_keys.h"
+#include "host/picture/screenshot.h"
 
 namespace zept::host::terminal {
 

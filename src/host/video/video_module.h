@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "host/video_encoder.h"
+#include "host/picture/video_encoder.h"
 
 // The module's one entry point: a new encoder, for the caller to own.
 extern "C" zept::host::VideoEncoder* zept_video_encoder();

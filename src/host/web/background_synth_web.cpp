@@ -5,7 +5,7 @@
 // suspending. Where the page has no worker, the samples are made on the game's thread.
 #include <emscripten.h>
 
-#include "host/background_synth.h"
+#include "host/sound/background_synth.h"
 
 namespace zept::host {
 

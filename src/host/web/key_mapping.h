@@ -3,7 +3,7 @@
 // 101/102-key keyboard as the window: each place has its set-1 make code, the separate cursor
 // and editing block (and keypad Enter and /, the right Ctrl and Alt, PrtSc) announced by E0,
 // the numeric keypad without it. The translator hands each key by its place to the one PC
-// keyboard (host/pc_keys.h), with what the layout types there (KeyboardEvent.key).
+// keyboard (host/input/pc_keys.h), with what the layout types there (KeyboardEvent.key).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/key_event.h"
-#include "host/pc_keys.h"
+#include "host/input/pc_keys.h"
 
 namespace zept::host::web {
 

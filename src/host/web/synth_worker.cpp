@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/fnv1a.h"
-#include "host/synth.h"
+#include "host/core/fnv1a.h"
+#include "host/sound/synth.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "host/screenshot.h"
+#include "host/picture/screenshot.h"
 
 namespace zept::host::web {
 namespace {

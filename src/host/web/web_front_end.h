@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "console/display_memory.h"
-#include "host/front_end.h"
-#include "host/gamepad_map.h"
-#include "host/pacer.h"
-#include "host/pad_keys.h"
-#include "host/steady_frames.h"
-#include "host/wall_clock.h"
+#include "host/core/front_end.h"
+#include "host/input/gamepad_map.h"
+#include "host/live/pacer.h"
+#include "host/input/pad_keys.h"
+#include "host/picture/steady_frames.h"
+#include "host/live/wall_clock.h"
 #include "host/web/key_mapping.h"
 
 namespace zept::host::web {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "game/game.h"
-#include "host/host_core.h"
-#include "host/options.h"
-#include "host/recording.h"
-#include "host/run_plan.h"
+#include "host/core/host_core.h"
+#include "host/settings/options.h"
+#include "host/record/recording.h"
+#include "host/core/run_plan.h"
 #include "host/web/web_front_end.h"
 
 namespace {
