@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "game/game.h"
-#include "host/settings/configuration.h"
-#include "host/headless/headless.h"
 #include "host/core/host_core.h"
-#include "host/settings/options.h"
 #include "host/core/run_plan.h"
+#include "host/headless/headless.h"
 #include "host/sdl/window.h"
+#include "host/settings/configuration.h"
+#include "host/settings/options.h"
 #include "host/terminal/terminal_front_end.h"
 #include "host/video/video_module.h"
 

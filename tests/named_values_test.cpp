@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "host/input/key_bindings.h"
-#include "host/settings/options.h"
 #include "host/picture/scaling.h"
 #include "host/picture/steady_frames.h"
+#include "host/settings/options.h"
 #include "host/sound/synth.h"
 
 namespace zept::host {

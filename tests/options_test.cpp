@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/settings/configuration.h"
 #include "host/core/input_file.h"
+#include "host/settings/configuration.h"
 
 namespace zept::host {
 namespace {

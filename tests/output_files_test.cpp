@@ -15,8 +15,8 @@
 #include <regex>
 #include <utility>
 
-#include "host/record/recording.h"
 #include "host/core/stop_signals.h"
+#include "host/record/recording.h"
 #include "support/run_zept.h"
 
 namespace zept::host {

@@ -5,9 +5,9 @@
 
 #include "console/machine.h"
 #include "host/core/host_core.h"
+#include "host/input/script.h"
 #include "host/record/recorder.h"
 #include "host/record/replayer.h"
-#include "host/input/script.h"
 #include "support/run_zept.h"
 #include "support/test_host.h"
 

@@ -25,11 +25,11 @@
 #include "console/timebase.h"
 #include "game/game.h"
 #include "game/game_state.h"
-#include "host/headless/headless.h"
 #include "host/core/host_core.h"
-#include "host/settings/options.h"
+#include "host/headless/headless.h"
 #include "host/input/script.h"
 #include "host/input/timed_keys.h"
+#include "host/settings/options.h"
 #include "support/test_host.h"
 
 namespace zept::test {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "game/game.h"
-#include "host/settings/configuration.h"
 #include "host/core/host_core.h"
 #include "host/core/run_plan.h"
 #include "host/sdl/window.h"
+#include "host/settings/configuration.h"
 #include "support/virtual_pad.h"
 
 namespace {

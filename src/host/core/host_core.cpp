@@ -12,12 +12,12 @@
 
 #include "console/console_system.h"
 #include "console/machine.h"
+#include "host/live/wall_clock.h"
+#include "host/picture/screenshot.h"
+#include "host/picture/video_track.h"
 #include "host/record/recorder.h"
 #include "host/record/replayer.h"
-#include "host/picture/screenshot.h"
 #include "host/sound/synth.h"
-#include "host/picture/video_track.h"
-#include "host/live/wall_clock.h"
 #include "host/sound/wav_writer.h"
 
 namespace zept::host {

@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "host/settings/options.h"
 #include "host/input/script.h"
+#include "host/settings/options.h"
 
 namespace zept::host {
 

@@ -1,9 +1,9 @@
 #include "host/core/run_plan.h"
 
 #include "host/core/output_files.h"
-#include "host/record/recording.h"
-#include "host/input/script.h"
 #include "host/core/standard_streams.h"
+#include "host/input/script.h"
+#include "host/record/recording.h"
 
 namespace zept::host {
 namespace {

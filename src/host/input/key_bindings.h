@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "console/key_event.h"
-#include "host/settings/named_values.h"
 #include "host/input/virtual_keyboard.h"
+#include "host/settings/named_values.h"
 
 namespace zept::host {
 

@@ -7,9 +7,9 @@
 #include "console/scan_codes.h"
 #include "console/timebase.h"
 #include "host/core/input_file.h"
-#include "host/settings/options.h"
 #include "host/input/script.h"
 #include "host/input/virtual_keyboard.h"
+#include "host/settings/options.h"
 
 #ifdef ZEPT_ZLIB
 #include <zlib.h>

@@ -19,8 +19,8 @@
 
 #include "console/key_event.h"
 #include "console/machine_port.h"
-#include "host/record/recording.h"
 #include "host/input/timed_keys.h"
+#include "host/record/recording.h"
 
 namespace zept::host {
 

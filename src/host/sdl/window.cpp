@@ -17,18 +17,18 @@
 #include <vector>
 
 #include "console/timebase.h"
-#include "host/picture/desktop_screenshot.h"
 #include "host/core/input_file.h"
+#include "host/live/audio_device.h"
 #include "host/live/pacer.h"
+#include "host/live/wall_clock.h"
+#include "host/picture/desktop_screenshot.h"
 #include "host/picture/scaling.h"
 #include "host/picture/screenshot.h"
-#include "host/live/audio_device.h"
+#include "host/picture/steady_frames.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/quiet_stderr.h"
-#include "host/picture/steady_frames.h"
-#include "host/live/wall_clock.h"
 
 namespace zept::host {
 namespace {

@@ -19,9 +19,9 @@
 #include "host/input/gamepad_map.h"
 #include "host/input/key_bindings.h"
 #include "host/input/key_repeat.h"
-#include "host/settings/named_values.h"
 #include "host/picture/scaling.h"
 #include "host/picture/steady_frames.h"
+#include "host/settings/named_values.h"
 #include "host/sound/synth.h"
 
 namespace zept::host {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/machine_port.h"
-#include "host/sound/background_synth.h"
 #include "host/core/fnv1a.h"
+#include "host/sound/background_synth.h"
 #include "host/sound/synth.h"
 
 namespace zept::host {

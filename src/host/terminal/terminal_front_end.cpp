@@ -4,15 +4,15 @@
 #include <iostream>
 #include <vector>
 
-#include "host/live/pacer.h"
-#include "host/live/audio_device.h"
-#include "host/picture/steady_frames.h"
 #include "host/core/stop_signals.h"
+#include "host/live/audio_device.h"
+#include "host/live/pacer.h"
+#include "host/live/wall_clock.h"
+#include "host/picture/steady_frames.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_keyboard.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_session.h"
-#include "host/live/wall_clock.h"
 
 namespace zept::host {
 namespace {

@@ -1,12 +1,12 @@
 // The terminal's keys as the PC key events the console receives, through the US 101-key
-// keyboard that scripts drive (host/input/virtual_keyboard.h). A terminal reports presses only: each
-// press is followed by its release HOLD_NS later, or at once when a different key comes
-// first; the same key again before then is the terminal's auto-repeat, passed on as a further
-// press. Once the terminal has confirmed the kitty keyboard protocol, keys in its form come
-// with their real repeats and releases; before that (many terminals send some keys, such as
-// Shift+Enter, in that form unasked) they are presses like the others. The characters follow
-// the convention of every PC key event (host/input/pc_keys.h), here with the US layout: Ctrl+c
-// carries 'c' and Enter 0, and the console makes 3 and 13 of them.
+// keyboard that scripts drive (host/input/virtual_keyboard.h). A terminal reports presses only:
+// each press is followed by its release HOLD_NS later, or at once when a different key comes first;
+// the same key again before then is the terminal's auto-repeat, passed on as a further press. Once
+// the terminal has confirmed the kitty keyboard protocol, keys in its form come with their real
+// repeats and releases; before that (many terminals send some keys, such as Shift+Enter, in that
+// form unasked) they are presses like the others. The characters follow the convention of every PC
+// key event (host/input/pc_keys.h), here with the US layout: Ctrl+c carries 'c' and Enter 0, and
+// the console makes 3 and 13 of them.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/key_event.h"
-#include "host/terminal/key_decoder.h"
 #include "host/input/virtual_keyboard.h"
+#include "host/terminal/key_decoder.h"
 
 namespace zept::host::terminal {
 

@@ -1,7 +1,7 @@
 // What the terminal front end writes to bring the terminal up to the picture a person is to see
-// (host/picture/steady_frames.h: the latest whole frame, or the retrace picture). Shown are the text
-// display as characters, the graphics display as symbols (cells sent as differences) or as pixels
-// (only when the picture changed, at a bounded byte rate) with the text on it as characters
+// (host/picture/steady_frames.h: the latest whole frame, or the retrace picture). Shown are the
+// text display as characters, the graphics display as symbols (cells sent as differences) or as
+// pixels (only when the picture changed, at a bounded byte rate) with the text on it as characters
 // (picture_text.h), on the console's black; a status line with the keys and what the run is
 // doing where the terminal has a row to spare; in a terminal too small for the picture what
 // size is needed. A terminal larger than MAX_DRAWN_COLUMNS x MAX_DRAWN_ROWS is drawn in that

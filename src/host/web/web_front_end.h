@@ -19,10 +19,10 @@
 #include "console/display_memory.h"
 #include "host/core/front_end.h"
 #include "host/input/gamepad_map.h"
-#include "host/live/pacer.h"
 #include "host/input/pad_keys.h"
-#include "host/picture/steady_frames.h"
+#include "host/live/pacer.h"
 #include "host/live/wall_clock.h"
+#include "host/picture/steady_frames.h"
 #include "host/web/key_mapping.h"
 
 namespace zept::host::web {

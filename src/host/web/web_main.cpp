@@ -11,9 +11,9 @@
 
 #include "game/game.h"
 #include "host/core/host_core.h"
-#include "host/settings/options.h"
-#include "host/record/recording.h"
 #include "host/core/run_plan.h"
+#include "host/record/recording.h"
+#include "host/settings/options.h"
 #include "host/web/web_front_end.h"
 
 namespace {
