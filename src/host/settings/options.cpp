@@ -17,230 +17,7 @@
 namespace zept::host {
 namespace {
 
-constexpr OptionSpec OPTIONS[] = {
-    {"headless", 0, "", OptionKind::FLAG, IN_HEADLESS | IN_TIMEDEMO,
-     "no window and no sound device: machine time only,\n"
-     "keys from the script; ends after --max-seconds",
-     "No window and no audio device. The machine runs on machine time only, as fast as the "
-     "processor allows; keys come from the script; the program ends after *--max-seconds* of "
-     "machine time, through its normal end.",
-     ""},
-    {"terminal", 0, "", OptionKind::FLAG, IN_TERMINAL,
-     "play in this terminal, no window system needed (over\n"
-     "SSH as well): text as characters, graphics as\n"
-     "symbols or pixels",
-     "Plays in the terminal zept was started from, with no window system, over SSH as well "
-     "(see *PLAYING IN A TERMINAL*). The text display shows as the terminal's own characters in "
-     "its colours, the graphics display as coloured symbols, or as pixels where the terminal has "
-     "sixels or the kitty graphics protocol. The terminal needs at least 80\\(mu25 cells. The "
-     "sound plays through the audio device where there is one. The terminal is left as it was "
-     "found, however the program ends.",
-     ""},
-    {"script", 0, "FILE", OptionKind::INPUT_FILE, IN_ALL_MODES,
-     "timed key presses and screenshots (see zept(6))",
-     "Timed key presses and screenshots (see *SCRIPTS* and *SCREENSHOTS*), in the window as "
-     "well as headless. The whole script is read once and checked before the program starts; "
-     "it may be at most 16 MiB.",
-     "FILE"},
-    {"clock", 0, "HH:MM:SS[.cc]", OptionKind::SETTING, IN_PERSON_MODES | IN_HEADLESS,
-     "time of day at start, running on with machine time\n"
-     "(headless default 12:00:00.00; the window and the\n"
-     "terminal: the system's clock)",
-     "The time of day at start, from which the clock runs on with machine time. Headless the "
-     "default is 12:00:00.00; in a window or a terminal the default is the system's clock. "
-     "Hours are 0 to 23 with one or two digits, minutes and seconds two digits each, the "
-     "hundredths one or two digits. A replay takes every clock reading from its recording, so "
-     "it refuses *--clock*.",
-     "", true},
-    {"speed", 0, "PERCENT", OptionKind::SETTING, IN_ALL_MODES,
-     "pace of the emulated machine, 10 to 1000 (default 100)",
-     "Pace of the emulated machine, a whole number from 10 to 1000 (default 100). A replay runs "
-     "at its recording's speed; *--speed* may only repeat it.",
-     "", true},
-    {"max-seconds", 0, "N", OptionKind::SETTING, IN_ALL_MODES,
-     "seconds of machine time before the program ends\n"
-     "(headless default 600; window, terminal: no limit)",
-     "Seconds of machine time after which the program ends, through its normal end: digits with "
-     "an optional decimal point and exponent (*12.5*, *1e3*), rounded to the nanosecond, from "
-     "0.000000001 to 1000000000. Headless the default is 600; a window, a terminal and a replay "
-     "have no limit unless this asks for one.",
-     "", true},
-    {"wav", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
-     "write everything the speaker plays (16-bit mono,\n"
-     "48000 Hz)",
-     "Writes everything the speaker plays into _file_ as a WAV file of 16-bit mono PCM at 48000 "
-     "Hz, laid out in machine time, in a window (also with *--mute*) exactly as headless. A WAV "
-     "file holds at most 4 GiB (about 12 hours); sound past that is not written, and the exit "
-     "status says that output was lost.",
-     "FILE"},
-    {"video", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
-     "write the run as a video: .mp4 (H.264 and AAC) or\n"
-     ".webm (VP9 and Opus), 60 steady frames a second",
-     "Writes the run into _file_ as a video: *.mp4* (H.264 pictures and AAC sound) or *.webm* "
-     "(VP9 and Opus), by the file's extension. It is made from machine time, as *--wav* is, so "
-     "a headless run or replay makes the same video as the window, as fast as the encoder "
-     "allows: 60 steady frames a second (the pictures a person is shown, see *--picture*), "
-     "sharply scaled into a 4:3 picture of *--video-size*, with everything the speaker played, "
-     "as long as the run. A long headless encode shows how far it has come on standard error "
-     "when that is a terminal. A video that cannot be written whole is output lost.",
-     "FILE"},
-    {"video-size", 0, "WxH", OptionKind::SETTING, IN_ALL_MODES,
-     "the video's size in pixels (default 960x720)",
-     "The size of *--video*'s pictures, _width_\\(mu_height_ in pixels: even numbers from "
-     "64\\(mu48 "
-     "to 3840\\(mu2880 (default 960\\(mu720). The game's 4:3 picture is letterboxed in a frame of "
-     "another shape.",
-     ""},
-    {"fullscreen", 0, "", OptionKind::FLAG, IN_WINDOW, "start in fullscreen (Alt+Enter switches)",
-     "Starts in fullscreen; Alt+Enter switches between window and fullscreen.", "", true},
-    {"scale", 0, "N", OptionKind::SETTING, IN_WINDOW,
-     "window at N times 320x240 (default: as large as fits\n"
-     "the desktop)",
-     "A window of _n_\\(mu320\\(mu240 pixels, _n_ from 1 to 16. Without it the window is the "
-     "largest 4:3 size that fits the desktop's usable area, a whole multiple of 320\\(mu240 where "
-     "that loses at most a tenth of its height (1280\\(mu960 on most 1920\\(mu1080 desktops). A "
-     "window larger than the desktop is made smaller, with a message on standard error. The "
-     "window can be resized; the picture keeps its 4:3 shape.",
-     "", true},
-    {"filter", 0, "sharp|nearest|linear", OptionKind::SETTING, IN_WINDOW,
-     "how the picture is scaled: sharp (default), nearest\n"
-     "or linear",
-     "How the picture is scaled to the window. *sharp* (the default): each pixel is first "
-     "repeated to the next whole multiple of the picture at or above the window's size, then "
-     "the whole is scaled down linearly, so that text is as crisp as the graphics page and no "
-     "row or column is wider than another. *nearest*: every window pixel takes the nearest "
-     "picture pixel (crisp, but rows and columns of uneven width where the size is not a whole "
-     "multiple). *linear*: plain linear scaling (soft).",
-     "sharp|nearest|linear", true},
-    {"picture", 0, "steady|retrace", OptionKind::SETTING, IN_PERSON_MODES,
-     "steady frames (default), or the retrace picture of\n"
-     "the emulated display, half-drawn objects and all",
-     "What the window or the terminal shows. *steady* (the default): every frame of play whole, as "
-     "it stands "
-     "when the game has drawn it, shown at the display's refresh; where no frame comes for "
-     "longer than two of the emulated display's retraces (the title page, the prompt, the "
-     "result, the sweep after a point) the picture as it stands. *retrace*: the faithful "
-     "picture of the emulated display, display memory as its 70 Hz retrace finds it, so that "
-     "the ball or a paddle is now and then half drawn or missing, as on the machine itself. "
-     "Screenshots of a script and recordings see display memory either way.",
-     "steady|retrace", true},
-    {"vsync", 0, "on|off", OptionKind::SETTING, IN_WINDOW,
-     "on (default): pictures at the display's refresh;\n"
-     "off: at once, torn where they meet",
-     "*on* (the default): the window presents a picture at each refresh of the display, waiting "
-     "for its vertical sync where the graphics driver can. *off*: a picture is presented as soon "
-     "as it is there, which may tear on the screen.",
-     "on|off", true},
-    {"mute", 0, "", OptionKind::FLAG, IN_PERSON_MODES, "no sound from the audio device",
-     "No sound from the audio device; the music keeps its time in silence.", "", true},
-    {"volume", 0, "PERCENT", OptionKind::SETTING, IN_PERSON_MODES,
-     "loudness of the audio device, 0 to 100 (default 100;\n"
-     "Ctrl+Alt+Up and Down change it, Ctrl+Alt+M mutes)",
-     "The loudness of the audio device, a whole number from 0 to 100 (default 100). While the "
-     "program runs, Ctrl+Alt+Up and Ctrl+Alt+Down change it by 10 and Ctrl+Alt+M mutes and "
-     "unmutes (see *KEYS*). *--wav*, *--video* and a recording's hash are not touched by it.",
-     "", true},
-    {"printer", 0, "FILE", OptionKind::OUTPUT_FILE, IN_ALL_MODES,
-     "where printer echo (Ctrl+PrtSc) writes (default:\n"
-     "discarded)",
-     "Where printer echo (Ctrl+PrtSc, see *KEYS*) writes: while echo is on, every character the "
-     "game writes as text goes to _file_ as well. Without this option the echo is discarded.",
-     "FILE", true},
-    {"speaker", 0, "filtered|raw", OptionKind::SETTING, IN_ALL_MODES,
-     "small-speaker response (default) or the plain\n"
-     "square wave",
-     "The response of a small speaker (*filtered*, the default), or the plain square wave "
-     "(*raw*), for the audio device and for *--wav* alike. A replay uses its recording's; "
-     "*--speaker* may only repeat it.",
-     "filtered|raw", true},
-    {"keys", 0, "pc|arrows", OptionKind::SETTING, IN_PERSON_MODES,
-     "a ready set of key bindings: pc (every key is the\n"
-     "PC's own, the default) or arrows (the arrow keys\n"
-     "steer as F4 and F5)",
-     "A ready set of key bindings (see *CONTROLS*): *pc*, the default, leaves every key the "
-     "PC's own; *arrows* makes the arrow keys Left and Right act as F4 and F5. The bindings of "
-     "the configuration's [keys] section go over it.",
-     "pc|arrows", true},
-    {"symbols", 0, "auto|sextant|quadrant|half", OptionKind::SETTING, IN_TERMINAL,
-     "the symbols a terminal draws graphics with: auto\n"
-     "(default), sextant, quadrant or half (blocks)",
-     "The symbols the terminal draws the graphics display with where it shows no pixels: "
-     "*sextant* (cells of 2\\(mu3 parts, from a block of characters that newer fonts have), "
-     "*quadrant* (2\\(mu2) or *half* (half blocks, which every console font has). *auto*, the "
-     "default: half blocks on the system's console (TERM linux), sextants where the terminal "
-     "shows 256 colours or more, quadrants elsewhere. In the configuration file it is "
-     "*symbols* in the [terminal] section.",
-     "auto|sextant|quadrant|half"},
-    {"cell-size", 0, "WxH", OptionKind::SETTING, IN_TERMINAL,
-     "a terminal cell's size in pixels, for the picture's\n"
-     "shape (default: as the terminal says, if plausible)",
-     "The size of the terminal's character cell in pixels, _W_ across and _H_ down, from 4 to "
-     "64 across and 1.2 to 3 times as high as wide; the picture's 4:3 shape is worked out from "
-     "it. Without it the terminal's own answer is taken where it is such a size, else cells "
-     "twice as high as wide. In the configuration file it is *cell-size* in the [terminal] "
-     "section.",
-     ""},
-    {"record", 0, "FILE", OptionKind::OUTPUT_FILE, IN_PERSON_MODES | IN_HEADLESS,
-     "write a recording of the run: every key event, clock\n"
-     "reading and byte of redirected input, at its\n"
-     "machine time",
-     "Writes a recording of the run into _file_ (see *RECORDINGS*): every key event, every "
-     "reading of the clock and every byte of redirected standard input, each at the machine "
-     "time it came, so that *--replay* can play the run again. Cannot be combined with "
-     "*--replay* or *--timedemo*.",
-     "FILE"},
-    {"replay", 0, "FILE", OptionKind::INPUT_FILE, IN_PERSON_MODES | IN_HEADLESS,
-     "play a recording back to the identical game (live\n"
-     "keys are ignored; closing the window ends it)",
-     "Plays a recording back, in the window or headless, to the identical game: the same "
-     "screenshots and the same *--wav* file, however the recorded run was paced. The keyboard "
-     "and the keys of a script are ignored (the script's screenshots are taken); closing the "
-     "window ends the replay early. The run ends where the recorded one ended (*--max-seconds* "
-     "can end it earlier). A replay that leaves its recording stops with a message on standard "
-     "error and exit status 1. FILE may also hold a recording's compact form, as the link "
-     "that the browser page offers after a run carries it (the text after #run=).",
-     "FILE"},
-    {"timedemo", 0, "FILE", OptionKind::INPUT_FILE, IN_TIMEDEMO,
-     "replay a recording headless as fast as possible and\n"
-     "print frames, machine and wall seconds, their ratio\n"
-     "and the hashes of the final picture and the sound",
-     "Replays a recording headless as fast as the processor allows and prints one line on "
-     "standard output, for example\n\n"
-     "    frames 1218 machine 17.400 s wall 0.092 s ratio 189.3 picture c1d7baafb48eaa6d sound "
-     "9fc01bb6452cf8e2\n\n"
-     "the retraces shown, the seconds of machine time and of wall time, their ratio, and the "
-     "hashes of the final picture and of the sound as a recording's exit line gives them. No "
-     "WAV file is written unless *--wav* asks for one; the sound is computed all the same, for "
-     "its hash. A timedemo stopped by a signal prints no figures and exits with status 1.",
-     "FILE"},
-    {"config", 0, "FILE", OptionKind::INPUT_FILE, IN_ALL_MODES,
-     "read the settings from FILE (default in the window:\n"
-     "$XDG_CONFIG_HOME/zept/zept.conf; headless: none)",
-     "Reads the settings from _file_ (see *CONFIGURATION*) in place of the default one, "
-     "_$XDG_CONFIG_HOME/zept/zept.conf_ (or _~/.config/zept/zept.conf_). The window reads the "
-     "default file when there is one; headless runs and timedemos read a configuration only "
-     "when this names one, so that scripted runs stay the same wherever they run. A file named "
-     "here must exist. The command line wins over the file.",
-     "FILE"},
-    {"no-config", 0, "", OptionKind::FLAG, IN_ALL_MODES, "read no configuration file",
-     "Reads no configuration file: every setting is the command line's or its default.", ""},
-    {"print-config", 0, "", OptionKind::FLAG, IN_ALL_MODES,
-     "print the settings in force (the configuration file\n"
-     "and the command line) as a configuration file, and\n"
-     "exit",
-     "Prints the settings in force, those of the configuration file with the command line's "
-     "over them, as a configuration file that gives the same settings when read back, and "
-     "exits. Its second line, a comment, names the configuration file that was read, or says "
-     "that none was.",
-     ""},
-    {"help", 'h', "", OptionKind::ACTION, IN_ALL_MODES, "show this text and exit",
-     "Prints the usage and exits. It ends the command line: what follows it is not looked at.", ""},
-    {"version", 0, "", OptionKind::ACTION, IN_ALL_MODES, "show the version and exit",
-     "Prints the version and exits. It ends the command line: what follows it is not looked at.",
-     ""},
-};
-
-// getopt_long's code for the long option OPTIONS[i]: LONG_OPTION_CODE + i, past every letter.
+// getopt_long's code for the long option optionTable()[i]: LONG_OPTION_CODE + i, past every letter.
 constexpr int LONG_OPTION_CODE = 256;
 
 bool allDigits(std::string_view text) {
@@ -297,113 +74,11 @@ std::string whereItWorks(uint8_t modes) {
   return text;
 }
 
-// Stores an option's value (a flag's: "" or "true" for on, "false" for off); returns an error
-// message, empty when the value is good. label names the option in the message: "--speed" on
-// the command line, "speed" in the configuration file.
+// Stores an option's value through its table entry; label names the option in the message:
+// "--speed" on the command line, "speed" in the configuration file.
 std::string apply(Options& o, const OptionSpec& spec, const std::string& v,
                   const std::string& label) {
-  const std::string_view name = spec.name;
-  const std::string shown = label + ": " + quoted(v);
-  const bool on = v != "false";
-  if (name == "headless") {
-    if (o.mode == RunMode::WINDOW) o.mode = RunMode::HEADLESS;
-  } else if (name == "terminal") {
-    if (o.mode == RunMode::WINDOW) o.mode = RunMode::TERMINAL;
-  } else if (name == "script") {
-    o.scriptPath = v;
-  } else if (name == "clock") {
-    o.clock = parseTimeOfDay(v);
-    if (!o.clock) return shown + " is not a time of day HH:MM:SS[.cc]";
-  } else if (name == "speed") {
-    std::optional<int> n = parseSpeedPercent(v);
-    if (!n) return shown + " is not a whole percentage from 10 to 1000";
-    o.speedPercent = *n;
-    o.speedGiven = true;
-  } else if (name == "max-seconds") {
-    std::optional<uint64_t> ns = parseRoundedSeconds(v);
-    if (!ns || *ns == 0 || *ns > MAX_RUN_NS) {
-      return shown + " is not a number of seconds from 0.000000001 to " +
-             formatMachineSeconds(MAX_RUN_NS) + " (such as 12.5 or 1e3)";
-    }
-    o.maxMachineNs = *ns;
-    o.maxSecondsGiven = true;
-  } else if (name == "wav") {
-    o.wavPath = v;
-  } else if (name == "video") {
-    o.videoPath = v;
-    const size_t dot = v.find_last_of('.');
-    std::string extension = dot == std::string::npos ? std::string() : v.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".mp4" && extension != ".webm") {
-      return shown + " names neither an .mp4 nor a .webm file";
-    }
-  } else if (name == "video-size") {
-    std::optional<Size> size = parseVideoSize(v);
-    if (!size) return shown + " is not WIDTHxHEIGHT in even numbers from 64x48 to 3840x2880";
-    o.videoSize = *size;
-  } else if (name == "fullscreen") {
-    o.fullscreen = on;
-  } else if (name == "scale") {
-    std::optional<int> n = parseWholeNumber(v, 1, MAX_SCALE);
-    if (!n) return shown + " is not a whole number from 1 to 16";
-    o.scale = *n;
-  } else if (name == "filter") {
-    std::optional<ScaleFilter> filter = valueNamed(SCALE_FILTER_NAMES, v);
-    if (!filter) return shown + " is " + noneOfNames(SCALE_FILTER_NAMES);
-    o.filter = *filter;
-  } else if (name == "picture") {
-    std::optional<PictureMode> picture = valueNamed(PICTURE_MODE_NAMES, v);
-    if (!picture) return shown + " is " + noneOfNames(PICTURE_MODE_NAMES);
-    o.picture = *picture;
-  } else if (name == "vsync") {
-    if (v != "on" && v != "off") return shown + " is neither 'on' nor 'off'";
-    o.vsync = v == "on";
-  } else if (name == "volume") {
-    std::optional<int> n = parseWholeNumber(v, 0, 100);
-    if (!n) return shown + " is not a whole percentage from 0 to 100";
-    o.volumePercent = *n;
-  } else if (name == "mute") {
-    o.mute = on;
-  } else if (name == "printer") {
-    o.printerPath = v;
-  } else if (name == "symbols") {
-    std::optional<SymbolSet> symbols = valueNamed(SYMBOL_SET_NAMES, v);
-    if (!symbols) return shown + " is " + noneOfNames(SYMBOL_SET_NAMES);
-    o.symbols = *symbols;
-  } else if (name == "cell-size") {
-    std::optional<Size> cell = parseCellSize(v);
-    if (!cell) {
-      return shown + " is not WxH pixels of a cell, 4 to 64 across and 1.2 to 3 times as high";
-    }
-    o.cellSize = cell;
-  } else if (name == "record") {
-    o.recordPath = v;
-  } else if (name == "replay") {
-    o.replayPath = v;
-  } else if (name == "timedemo") {
-    o.replayPath = v;
-    o.mode = RunMode::TIMEDEMO;
-  } else if (name == "speaker") {
-    o.speakerGiven = true;
-    std::optional<SpeakerResponse> response = valueNamed(SPEAKER_RESPONSE_NAMES, v);
-    if (!response) return shown + " is " + noneOfNames(SPEAKER_RESPONSE_NAMES);
-    o.speaker = *response;
-  } else if (name == "keys") {
-    std::optional<KeyLayout> layout = valueNamed(KEY_LAYOUT_NAMES, v);
-    if (!layout) return shown + " is " + noneOfNames(KEY_LAYOUT_NAMES);
-    o.keys = *layout;
-  } else if (name == "config") {
-    o.configPath = v;
-  } else if (name == "no-config") {
-    o.noConfig = true;
-  } else if (name == "print-config") {
-    o.printConfig = true;
-  } else if (name == "help") {
-    o.help = true;
-  } else if (name == "version") {
-    o.version = true;
-  }
-  return {};
+  return spec.value->store(o, v, label + ": " + quoted(v));
 }
 
 struct Given {
@@ -424,7 +99,7 @@ std::string unknownOption(const std::string& argument, int shortOption) {
   }
   const std::string word = optionWord(argument);
   std::vector<const OptionSpec*> matches;
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     if (spec.name == std::string_view(word).substr(2)) {
       matches = {&spec};
       break;
@@ -439,10 +114,6 @@ std::string unknownOption(const std::string& argument, int shortOption) {
 }
 
 }  // namespace
-
-std::span<const OptionSpec> optionTable() {
-  return OPTIONS;
-}
 
 KeyBindings Options::keyBindings() const {
   KeyBindings all = KeyBindings::of(keys);
@@ -461,7 +132,7 @@ std::optional<RepeatPace> Options::keyRepeat() const {
 std::string applySetting(Options& o, std::string_view name, const std::string& value,
                          bool& unknown) {
   unknown = false;
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     if (!spec.setting || spec.name != name) continue;
     std::string v = value;
     if (spec.kind == OptionKind::FLAG) {
@@ -492,40 +163,15 @@ std::string applyTerminalSetting(Options& o, std::string_view name, const std::s
   unknown = name != "symbols" && name != "cell-size";
   if (unknown) return {};
   if (value.empty()) return std::string(name) + ": the value is empty";
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     if (spec.name == name) return apply(o, spec, value, std::string(name));
   }
   return {};
 }
 
 std::optional<std::string> settingValue(const Options& o, const OptionSpec& spec) {
-  const std::string_view name = spec.name;
-  if (name == "clock") {
-    if (!o.clock) return std::nullopt;
-    return formatTimeOfDay(*o.clock);
-  }
-  if (name == "speed") return std::to_string(o.speedPercent);
-  if (name == "max-seconds") {
-    if (!o.maxSecondsGiven) return std::nullopt;
-    return formatMachineSeconds(o.maxMachineNs);
-  }
-  if (name == "fullscreen") return o.fullscreen ? "true" : "false";
-  if (name == "scale") {
-    if (o.scale == 0) return std::nullopt;
-    return std::to_string(o.scale);
-  }
-  if (name == "filter") return std::string(nameOf(SCALE_FILTER_NAMES, o.filter));
-  if (name == "picture") return std::string(nameOf(PICTURE_MODE_NAMES, o.picture));
-  if (name == "vsync") return o.vsync ? "on" : "off";
-  if (name == "mute") return o.mute ? "true" : "false";
-  if (name == "volume") return std::to_string(o.volumePercent);
-  if (name == "printer") {
-    if (o.printerPath.empty()) return std::nullopt;
-    return o.printerPath;
-  }
-  if (name == "speaker") return std::string(nameOf(SPEAKER_RESPONSE_NAMES, o.speaker));
-  if (name == "keys") return std::string(nameOf(KEY_LAYOUT_NAMES, o.keys));
-  return std::nullopt;
+  if (spec.value->show == nullptr) return std::nullopt;
+  return spec.value->show(o);
 }
 
 std::optional<console::TimeOfDay> parseTimeOfDay(std::string_view text) {
@@ -614,10 +260,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments, const Opti
 
   std::vector<option> longOptions;
   std::string shortOptions = "+:";  // stop at the first argument that is no option
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     const int hasValue = spec.valueName.empty() ? no_argument : required_argument;
     // Each its own code, so that a prefix of several names is ambiguous.
-    const int code = LONG_OPTION_CODE + static_cast<int>(&spec - OPTIONS);
+    const int code = LONG_OPTION_CODE + static_cast<int>(&spec - optionTable().data());
     longOptions.push_back({spec.name.data(), hasValue, nullptr, code});
     if (spec.shortName != 0) {
       shortOptions.push_back(spec.shortName);
@@ -636,9 +282,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments, const Opti
     const std::string argument = argv[static_cast<size_t>(optind) - 1];
     const OptionSpec* spec = nullptr;
     if (c >= LONG_OPTION_CODE) {
-      spec = &OPTIONS[c - LONG_OPTION_CODE];
+      spec = &optionTable()[c - LONG_OPTION_CODE];
     } else if (c != '?' && c != ':') {
-      for (const OptionSpec& s : OPTIONS) {
+      for (const OptionSpec& s : optionTable()) {
         if (s.shortName == c) spec = &s;
       }
     }
@@ -747,7 +393,7 @@ std::string usageText() {
   std::string text =
       "Usage: zept [OPTION]...\n"
       "A ball-and-paddle game on an emulated PC-class console.\n\n";
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     std::string left = "  ";
     if (spec.shortName != 0) left += std::string("-") + spec.shortName + ", ";
     left += withValue(spec);
@@ -844,7 +490,7 @@ std::string manualParagraphs(std::string_view text) {
 
 std::string manualOptionList() {
   std::string out;
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     out += ".TP\n";
     std::string names = "\\-\\-" + groff(spec.name);
     if (spec.shortName != 0) names = std::string("\\-") + spec.shortName + ", " + names;
@@ -860,7 +506,7 @@ std::string manualOptionList() {
 
 std::string manualSynopsis() {
   std::string out;
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     if (spec.kind == OptionKind::ACTION || spec.name == "timedemo") continue;
     out += ".OP \\-\\-" + groff(spec.name);
     if (!spec.valueName.empty()) out += " " + groff(spec.valueName);
@@ -871,7 +517,7 @@ std::string manualSynopsis() {
 
 std::string bashCompletion() {
   std::string words, withValues, fileOptions, choices;
-  for (const OptionSpec& spec : OPTIONS) {
+  for (const OptionSpec& spec : optionTable()) {
     words += (words.empty() ? "" : " ") + dashed(spec);
     if (spec.shortName != 0) words += std::string(" -") + spec.shortName;
     if (spec.valueName.empty()) continue;

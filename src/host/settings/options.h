@@ -22,6 +22,7 @@
 #include "host/picture/scaling.h"
 #include "host/picture/steady_frames.h"
 #include "host/settings/named_values.h"
+#include "host/settings/option_values.h"
 #include "host/sound/synth.h"
 
 namespace zept::host {
@@ -125,7 +126,8 @@ struct OptionSpec {
   char shortName;              // a one-letter form ('h'), or 0
   std::string_view valueName;  // the value's name in the usage ("PERCENT"); "" for none
   OptionKind kind;
-  uint8_t modes;  // ModeSet: where the option does something
+  uint8_t modes;             // ModeSet: where the option does something
+  const OptionValue* value;  // how its value is stored and shown (option_values.h)
   // --help's description: lines of at most 54 characters, separated by '\n'.
   std::string_view help;
   // The manual page's paragraph: plain text; *bold* and _italic_ mark options and values.
