@@ -42,6 +42,15 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbourWithinTheRange) {
       {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(roundHalfEven<int16_t>(c.x), c.rounded) << c.x;
+  // A single goes its own way to the same result, where the case is a single.
+  for (const Case& c : cases) {
+    const auto single = static_cast<float>(c.x);
+    if (static_cast<double>(single) == c.x || std::isnan(c.x)) {
+      EXPECT_EQ(roundHalfEven<int16_t>(single), c.rounded) << c.x;
+    }
+  }
+  EXPECT_EQ(roundHalfEven<int16_t>(3e9F), std::nullopt);  // beyond 32 bits
+  EXPECT_EQ(roundHalfEven<int16_t>(-2147483648.0F), std::nullopt);
   EXPECT_EQ(roundHalfEven<int32_t>(2147483647.4), 2147483647);
   EXPECT_EQ(roundHalfEven<int32_t>(2147483647.5), std::nullopt);
   EXPECT_EQ(roundHalfEven<int32_t>(-2147483648.5), -2147483647 - 1);

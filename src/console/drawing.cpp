@@ -82,12 +82,12 @@ void Drawing::setPixel(int x, int y, uint8_t color) {
 void Drawing::plotPixel(float x, float y, int16_t color, const Where& where) {
   console_.machine.charge(Cost::PIXEL);
   requireGraphics(where);
+  uint8_t pen = static_cast<uint8_t>(color);
+  if (pen == 0) console_.machine.erasing();
   int16_t px = coordinate(x, where);
   int16_t py = coordinate(y, where);
   DisplayState& state = console_.display.state();
   DisplayMemory& memory = console_.memory;
-  uint8_t pen = static_cast<uint8_t>(color);
-  if (pen == 0) console_.machine.erasing();
   state.penColor = pen;
   state.lastPoint = {px, py};
   memory.changed = true;

@@ -45,9 +45,15 @@ Machine::Machine(MachinePort& port, DisplayMemory& memory, int speedPercent)
   }
   gate_.pollCostNs = costNs_[static_cast<size_t>(Cost::POLL)];
   frameWatch_ = port_.wantsCompleteFrames();
+  eraseAwaited_ = frameWatch_;
   nextRetraceNs_ = retraceTimeNs(1);
   nextHostNs_ = port_.advance(0);
   gate_.nextEventNs = std::min(nextRetraceNs_, nextHostNs_);
+}
+
+void Machine::firstErase() {
+  eraseAwaited_ = false;
+  announceFrame();
 }
 
 void Machine::runEvents() {

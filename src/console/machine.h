@@ -85,17 +85,16 @@ class Machine {
   // memory may have changed since it was last told.
   //
   // The game draws in the background colour: the first time in a frame, before the write.
+  // Every pixel of the background colour comes here: one flag test, the rest out of line.
   void erasing() {
-    if (frameWatch_ && !erased_) {
-      erased_ = true;
-      announceFrame();
-    }
+    if (eraseAwaited_) [[unlikely]]
+      firstErase();
   }
   // The game reads a key: the frame ends.
   void frameComplete() {
     if (!frameWatch_) return;
-    if (!erased_) announceFrame();
-    erased_ = false;
+    if (eraseAwaited_) announceFrame();
+    eraseAwaited_ = true;
   }
 
   // Number of retraces so far.
@@ -108,6 +107,7 @@ class Machine {
 
  private:
   void runEvents();
+  void firstErase();
   void announceFrame() {
     if (memory_.changed || !framed_) {
       // The writes so far are taken into the next retrace's generation; changed now says
@@ -127,9 +127,10 @@ class Machine {
   uint64_t nextHostNs_ = 0;
   uint64_t retraces_ = 0;
   bool pumpDue_ = true;
-  bool frameWatch_ = false;           // the port wants frameComplete calls
-  bool framed_ = false;               // the port has been told of a frame
-  bool erased_ = false;               // the game has erased since it last read a key
+  bool frameWatch_ = false;  // the port wants frameComplete calls
+  bool framed_ = false;      // the port has been told of a frame
+  // The port wants frames and the game has not erased since it last read a key.
+  bool eraseAwaited_ = false;
   bool changedSinceRetrace_ = false;  // written before the last frameComplete of this retrace
   bool stopped_ = false;
 };

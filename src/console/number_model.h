@@ -47,4 +47,21 @@ inline std::optional<Int> roundHalfEven(double x) {
   return static_cast<Int>(r);
 }
 
+// The same for a single: where Int is narrower than 32 bits, the conversion of the single
+// itself does the rounding (beyond 32 bits, and for NaN, it gives INT32_MIN, which the range
+// test refuses), one step shorter than by way of a double on the hot paths of drawing.
+template <typename Int>
+inline std::optional<Int> roundHalfEven(float x) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  if constexpr (sizeof(Int) < 4) {
+    const int32_t r = _mm_cvtss_si32(_mm_set_ss(x));
+    if (r < std::numeric_limits<Int>::min() || r > std::numeric_limits<Int>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<Int>(r);
+  }
+#endif
+  return roundHalfEven<Int>(static_cast<double>(x));
+}
+
 }  // namespace zept::console
