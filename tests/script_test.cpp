@@ -334,12 +334,17 @@ TEST(TimedKeys, LaterAdditionsKeepTimeOrderAndEqualTimesTheirOrder) {
   keys.add(200, console::KeyEvent{0x02});
   RecordingSink sink;
   EXPECT_EQ(keys.deliverDue(150, sink), 1u);
+  EXPECT_EQ(keys.nextAfter(150), 200u);
+  keys.add(180, console::KeyEvent{0x06});  // the next deadline comes earlier
+  EXPECT_EQ(keys.nextAfter(160), 180u);
+  EXPECT_EQ(keys.deliverDue(180, sink), 1u);
+  EXPECT_EQ(keys.nextAfter(180), 200u);
   keys.add(50, console::KeyEvent{0x05});  // already due: comes at the next pump
   EXPECT_EQ(keys.nextNs(), 50u);
   EXPECT_EQ(keys.deliverDue(1000, sink), 4u);
   std::vector<int> order;
   for (const console::KeyEvent& event : sink.events) order.push_back(event.scanCode);
-  EXPECT_EQ(order, (std::vector<int>{1, 5, 2, 3, 4}));
+  EXPECT_EQ(order, (std::vector<int>{1, 6, 5, 2, 3, 4}));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ void TimedKeys::add(uint64_t atNs, const console::KeyEvent& event) {
   keys_.insert(std::upper_bound(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(),
                                 key, earlier),
                key);
+  answered_ = false;
 }
 
 bool TimedKeys::pull() const {
@@ -51,6 +52,7 @@ bool TimedKeys::empty() const {
 }
 
 uint64_t TimedKeys::nextAfter(uint64_t machineNs) const {
+  if (answered_ && askedNs_ <= machineNs && machineNs < answerNs_) return answerNs_;
   const auto after =
       std::upper_bound(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), machineNs,
                        [](uint64_t t, const TimedKey& key) { return t < key.atNs; });
@@ -63,6 +65,9 @@ uint64_t TimedKeys::nextAfter(uint64_t machineNs) const {
                          [](uint64_t t, const TimedKey& key) { return t < key.atNs; });
     ns = std::min(ns, first->atNs);
   }
+  answered_ = true;
+  askedNs_ = machineNs;
+  answerNs_ = ns;
   return ns;
 }
 

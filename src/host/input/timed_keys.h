@@ -61,6 +61,11 @@ class TimedKeys {
   // Making an event ahead changes nothing that is seen, so the look-ups may make them.
   mutable std::unique_ptr<KeyStream> stream_;
   mutable std::deque<TimedKey> streamed_;  // made by the stream, not yet delivered
+  // nextAfter's last answer and the machine time it was asked at: machine time only goes on,
+  // so the answer holds up to the time it names, until an event is added.
+  mutable bool answered_ = false;
+  mutable uint64_t askedNs_ = 0;
+  mutable uint64_t answerNs_ = 0;
 };
 
 }  // namespace zept::host
