@@ -10,6 +10,7 @@
 #include "host/core/host_core.h"
 #include "host/core/standard_streams.h"
 #include "host/picture/video_encoder.h"
+#include "support/pictures.h"
 #include "support/run_zept.h"
 
 namespace zept::host {
@@ -18,13 +19,7 @@ namespace {
 constexpr uint64_t MS = 1'000'000;
 constexpr uint64_t RETRACE_NS = console::NS_PER_SECOND / console::RETRACE_HZ;
 
-console::DisplayMemory graphicsWith(uint8_t pixel, uint64_t generation) {
-  console::DisplayMemory memory;
-  memory.graphics = true;
-  memory.pixels[0] = pixel;
-  memory.generation = generation;
-  return memory;
-}
+using test::graphicsWith;
 
 // A front end on a clock of its own that moves only when it waits (as if every wait were
 // slept to its end at once); writes down what it was shown and when it waited.

@@ -9,6 +9,7 @@
 
 #include "game/game.h"
 #include "host/core/host_core.h"
+#include "support/pictures.h"
 
 namespace zept::host {
 namespace {
@@ -16,13 +17,7 @@ namespace {
 using console::NS_PER_SECOND;
 constexpr uint64_t MS = 1'000'000;
 
-console::DisplayMemory graphicsWith(uint8_t pixel, uint64_t generation) {
-  console::DisplayMemory memory;
-  memory.graphics = true;
-  memory.pixels[0] = pixel;
-  memory.generation = generation;
-  return memory;
-}
+using test::graphicsWith;
 
 int shownPixel(const SteadyFrames& steady, uint64_t atNs, PictureMode mode = PictureMode::STEADY) {
   const SteadyFrames::Picture picture = steady.picture(atNs, mode);

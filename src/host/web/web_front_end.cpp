@@ -54,8 +54,11 @@ uint64_t pageClockNs() {
 }
 }  // namespace
 
+// Paced, the clock stands still while the page waits, as machine time does; a timedemo, which
+// goes on, gives the thread back by the page's own clock.
 uint64_t WebFrontEnd::wallNs() {
   const uint64_t nowNs = pageClockNs();
+  if (!settings_.paced) return nowNs;
   return nowNs - waitedNs_ - (waiting_ ? nowNs - waitingSinceNs_ : 0);
 }
 
