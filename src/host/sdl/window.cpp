@@ -24,7 +24,6 @@
 #include "host/picture/desktop_screenshot.h"
 #include "host/picture/finished_picture.h"
 #include "host/picture/scaling.h"
-#include "host/picture/screenshot.h"
 #include "host/picture/steady_frames.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/key_mapping.h"

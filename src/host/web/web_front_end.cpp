@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include "host/live/pacer.h"
-#include "host/live/wall_clock.h"
 
 namespace zept::host::web {
 namespace {
