@@ -49,7 +49,9 @@ class RenderingFrontEnd final : public FrontEnd {
   // Pace points every millisecond of machine time, never a wait: the terminal's updates; every
   // retrace's picture.
   FrontEndTraits traits() const override {
-    return {PacePolicy{PACE_MS, 0, 0, 0, false}, false, Showing::PICTURES, PictureMode::RETRACE};
+    return {.pace = PacePolicy{PACE_MS, 0, 0, 0, false},
+            .showing = Showing::PICTURES,
+            .pictureMode = PictureMode::RETRACE};
   }
   bool waitUntil(uint64_t, uint64_t machineNs) override {
     nowNs_ = machineNs;

@@ -27,7 +27,7 @@ class LiveFrontEnd final : public FrontEnd {
  public:
   std::deque<std::pair<uint64_t, KeyEvent>> keys, pad;  // by time
   std::vector<RunStatus> statuses;
-  FrontEndTraits traits() const override { return {PacePolicy{MS, 0, 0, 0, false}}; }
+  FrontEndTraits traits() const override { return {.pace = PacePolicy{MS, 0, 0, 0, false}}; }
   bool waitUntil(uint64_t, uint64_t machineNs) override {
     nowNs_ = machineNs;
     return true;

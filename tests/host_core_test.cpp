@@ -307,7 +307,7 @@ TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
 // it the frame once, with what was drawn; a read with nothing new drawn shows nothing.
 class FrameTaker : public FrontEnd {
  public:
-  FrontEndTraits traits() const override { return {std::nullopt, false, Showing::PICTURES}; }
+  FrontEndTraits traits() const override { return {.showing = Showing::PICTURES}; }
   void show(const FinishedPicture& picture) override {
     pixels.push_back(picture.memory()->pixels[0]);
   }

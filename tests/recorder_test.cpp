@@ -23,7 +23,7 @@ class StandIn : public FrontEnd {
   std::vector<std::pair<uint64_t, KeyEvent>> liveKeys;
   uint64_t nowNs = 0;  // machine time, as the test moves it
 
-  FrontEndTraits traits() const override { return {PacePolicy{1'000'000, 0, 0, 0, false}}; }
+  FrontEndTraits traits() const override { return {.pace = PacePolicy{1'000'000, 0, 0, 0, false}}; }
   bool collectKeys(console::KeySink& keys, console::KeySink&) override {
     while (!liveKeys.empty() && liveKeys.front().first <= nowNs) {
       keys.keyEvent(liveKeys.front().second);

@@ -134,7 +134,9 @@ class Watcher : public FrontEnd {
   explicit Watcher(PictureMode mode) : mode_(mode) {}
   FrontEndTraits traits() const override {
     constexpr uint64_t RETRACE_NS = NS_PER_SECOND / console::RETRACE_HZ;
-    return {PacePolicy{RETRACE_NS, 0, 0, 0, false}, false, Showing::PICTURES, mode_};
+    return {.pace = PacePolicy{RETRACE_NS, 0, 0, 0, false},
+            .showing = Showing::PICTURES,
+            .pictureMode = mode_};
   }
   void show(const FinishedPicture& picture) override { picture_ = &picture; }
   bool waitUntil(uint64_t, uint64_t machineNs) override {

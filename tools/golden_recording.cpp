@@ -35,7 +35,7 @@ class Player final : public zept::host::FrontEnd {
  public:
   // A look at the game every millisecond, as a window's pumps, and never a wait.
   zept::host::FrontEndTraits traits() const override {
-    return {zept::host::PacePolicy{MS, 0, 0, 0, false}};
+    return {.pace = zept::host::PacePolicy{MS, 0, 0, 0, false}};
   }
   bool waitUntil(uint64_t, uint64_t machineNs) override {
     nowNs_ = machineNs;

@@ -41,7 +41,7 @@ enum class Showing : uint8_t {
 struct FrontEndTraits {
   // Machine time kept to this front end's wall clock by the core's pacer; none: machine time
   // runs as fast as it goes, and waitUntil is never called but while redirected input waits.
-  std::optional<PacePolicy> pace;
+  std::optional<PacePolicy> pace = std::nullopt;
   // The core synthesises the speaker from machine time and hands the samples over
   // (SYNTH_SAMPLE_RATE_HZ, 16-bit mono) as machine time passes. Where nobody listens, the core
   // makes the samples for the WAV file and the sound hash on a thread of its own.

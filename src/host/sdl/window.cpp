@@ -154,7 +154,11 @@ class Window final : public FrontEnd {
   bool open(std::string& error);
 
   FrontEndTraits traits() const override {
-    return {WINDOW_PACE, audio_.audible(), Showing::PICTURES, options_.picture, true};
+    return {.pace = WINDOW_PACE,
+            .playsSound = audio_.audible(),
+            .showing = Showing::PICTURES,
+            .pictureMode = options_.picture,
+            .realClock = true};
   }
   bool waitUntil(uint64_t untilNs, uint64_t machineNs) override;
   void show(const FinishedPicture& picture) override;

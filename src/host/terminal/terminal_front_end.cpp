@@ -41,7 +41,11 @@ class Terminal final : public FrontEnd {
   bool open(std::string& error);
 
   FrontEndTraits traits() const override {
-    return {TERMINAL_PACE, audio_.audible(), Showing::PICTURES, picture_, true};
+    return {.pace = TERMINAL_PACE,
+            .playsSound = audio_.audible(),
+            .showing = Showing::PICTURES,
+            .pictureMode = picture_,
+            .realClock = true};
   }
   bool waitUntil(uint64_t untilNs, uint64_t machineNs) override;
   // The renderer takes the picture's display memory: its text as cells, its pixels as it draws
