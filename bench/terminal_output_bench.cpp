@@ -46,28 +46,39 @@ class RenderingFrontEnd final : public FrontEnd {
       : renderer_(depth, protocol, symbols) {
     renderer_.resize(COLUMNS, ROWS, cell);
   }
-  uint64_t keepPace(uint64_t machineNs) override {
+  // Pace points every millisecond of machine time, never a wait: the terminal's updates; every
+  // retrace's picture.
+  FrontEndTraits traits() const override {
+    return {.pace = PacePolicy{PACE_MS, 0, 0, 0, false},
+            .showing = Showing::PICTURES,
+            .pictureMode = PictureMode::RETRACE};
+  }
+  bool waitUntil(uint64_t, uint64_t machineNs) override {
+    nowNs_ = machineNs;
     const uint64_t before = cpuNs();
     out_.clear();
     renderer_.update(machineNs, out_);
-    if (machineNs >= uint64_t(PLAY_STARTS_S * 1e9)) {
+    if (playing()) {
       playBytes_ += out_.size();
       if (!out_.empty()) ++playUpdates_;
       playCpuNs_ += cpuNs() - before;
     }
-    return machineNs + 1'000'000;
+    return true;
   }
-  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override {
+  void show(const FinishedPicture& picture) override {
     const uint64_t before = cpuNs();
-    renderer_.retrace(memory);
-    if (machineNs >= uint64_t(PLAY_STARTS_S * 1e9)) playCpuNs_ += cpuNs() - before;
+    renderer_.retrace(*picture.memory());
+    if (playing()) playCpuNs_ += cpuNs() - before;
   }
 
   uint64_t playBytes_ = 0, playCpuNs_ = 0, playUpdates_ = 0;
 
  private:
+  bool playing() const { return nowNs_ >= uint64_t(PLAY_STARTS_S * 1e9); }
+
   TerminalRenderer renderer_;
   std::string out_;
+  uint64_t nowNs_ = 0;  // machine time at the last pace point
 };
 
 void BM_TerminalPlay(benchmark::State& state, ColourDepth depth, PixelProtocol protocol,

@@ -21,17 +21,21 @@ using console::KeyEvent;
 namespace scan = console::scan;
 
 // Hands over the keyboard's and the pad's events once machine time has reached theirs (as a
-// person's come in while the machine runs); remembers the status it was told.
+// person's come in while the machine runs; it learns machine time at its pace points, every
+// millisecond, where it never waits); remembers the status it was told.
 class LiveFrontEnd final : public FrontEnd {
  public:
   std::deque<std::pair<uint64_t, KeyEvent>> keys, pad;  // by time
   std::vector<RunStatus> statuses;
-  uint64_t keepPace(uint64_t machineNs) override {
+  FrontEndTraits traits() const override { return {.pace = PacePolicy{MS, 0, 0, 0, false}}; }
+  bool waitUntil(uint64_t, uint64_t machineNs) override {
     nowNs_ = machineNs;
-    return NO_DEADLINE;
+    return true;
   }
-  bool collectKeys(console::KeySink& sink) override { return take(keys, sink); }
-  void collectPadKeys(console::KeySink& sink) override { take(pad, sink); }
+  bool collectKeys(console::KeySink& sink, console::KeySink& padSink) override {
+    take(pad, padSink);
+    return take(keys, sink);
+  }
   void statusChanged(const RunStatus& status) override { statuses.push_back(status); }
 
  private:

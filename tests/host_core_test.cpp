@@ -303,15 +303,15 @@ TEST(HostCore, OutputFilesThatCannotBeCreatedStopTheStart) {
   }
 }
 
-// A front end that takes whole frames: each key the game reads after writing display memory
-// hands it over once, with what was drawn; a read with nothing new drawn hands over nothing.
+// A front end shown steady frames: each key the game reads after writing display memory shows
+// it the frame once, with what was drawn; a read with nothing new drawn shows nothing.
 class FrameTaker : public FrontEnd {
  public:
-  bool wantsCompleteFrames() const override { return true; }
-  void frameComplete(const console::DisplayMemory& memory, uint64_t) override {
-    pixels.push_back(memory.pixels[0]);
+  FrontEndTraits traits() const override { return {.showing = Showing::PICTURES}; }
+  void show(const FinishedPicture& picture) override {
+    pixels.push_back(picture.memory()->pixels[0]);
   }
-  std::vector<int> pixels;  // pixel (0, 0) of each frame handed over
+  std::vector<int> pixels;  // pixel (0, 0) of each picture shown
 };
 
 TEST(HostCore, WholeFramesReachAFrontEndThatWantsThem) {

@@ -16,16 +16,15 @@ namespace {
 
 using console::KeyEvent;
 
-// A front end as a person uses one: deadlines every 1 ms, a clock of its own and live keys,
-// handed over at the first pump at or after their times.
+// A front end as a person uses one: deadlines every 1 ms and live keys, handed over at the
+// first pump at or after their times (its clock is the run's: the test sets it).
 class StandIn : public FrontEnd {
  public:
   std::vector<std::pair<uint64_t, KeyEvent>> liveKeys;
   uint64_t nowNs = 0;  // machine time, as the test moves it
 
-  uint64_t keepPace(uint64_t machineNs) override { return machineNs + 1'000'000; }
-  std::optional<console::TimeOfDay> wallClock() override { return console::TimeOfDay{1, 2, 3, 0}; }
-  bool collectKeys(console::KeySink& keys) override {
+  FrontEndTraits traits() const override { return {.pace = PacePolicy{1'000'000, 0, 0, 0, false}}; }
+  bool collectKeys(console::KeySink& keys, console::KeySink&) override {
     while (!liveKeys.empty() && liveKeys.front().first <= nowNs) {
       keys.keyEvent(liveKeys.front().second);
       liveKeys.erase(liveKeys.begin());
@@ -60,6 +59,7 @@ TEST(Recorder, EveryEventAtItsPumpAndKeysFromOutsideAPumpAtTheNext) {
   RunPlan plan;
   plan.options.speedPercent = 200;
   plan.options.recordPath = path;
+  plan.options.clock = console::TimeOfDay{1, 2, 3, 0};
   HostCore core(std::move(plan), frontEnd, streams);
   core.endAt(6'000'000);
   std::string error;

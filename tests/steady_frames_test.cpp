@@ -9,6 +9,7 @@
 
 #include "game/game.h"
 #include "host/core/host_core.h"
+#include "support/pictures.h"
 
 namespace zept::host {
 namespace {
@@ -16,16 +17,10 @@ namespace {
 using console::NS_PER_SECOND;
 constexpr uint64_t MS = 1'000'000;
 
-console::DisplayMemory graphicsWith(uint8_t pixel, uint64_t generation) {
-  console::DisplayMemory memory;
-  memory.graphics = true;
-  memory.pixels[0] = pixel;
-  memory.generation = generation;
-  return memory;
-}
+using test::graphicsWith;
 
-int shownPixel(const SteadyFrames& steady, uint64_t atNs) {
-  const SteadyFrames::Picture picture = steady.picture(atNs);
+int shownPixel(const SteadyFrames& steady, uint64_t atNs, PictureMode mode = PictureMode::STEADY) {
+  const SteadyFrames::Picture picture = steady.picture(atNs, mode);
   return picture.memory ? picture.memory->pixels[0] : -1;
 }
 
@@ -46,36 +41,37 @@ TEST(SteadyFrames, ShowsTheLatestWholeFrameUntilItIsLate) {
 }
 
 TEST(SteadyFrames, RetraceModeShowsTheRetracePictureOnly) {
-  SteadyFrames steady(PictureMode::RETRACE);
-  EXPECT_FALSE(steady.wantsCompleteFrames());
+  SteadyFrames steady;
   steady.retrace(graphicsWith(1, 1), 14 * MS);
   steady.frameComplete(graphicsWith(2, 1), 16 * MS);
-  EXPECT_EQ(shownPixel(steady, 16 * MS), 1);
+  EXPECT_EQ(shownPixel(steady, 16 * MS, PictureMode::RETRACE), 1);
+  EXPECT_EQ(shownPixel(steady, 16 * MS), 2) << "the same frames, in the steady mode";
 }
 
 TEST(SteadyFrames, StampsChangeWithTheContentOnly) {
-  SteadyFrames steady(PictureMode::RETRACE);
+  SteadyFrames steady;
   console::DisplayMemory text;
   steady.retrace(text, 14 * MS);
-  const uint64_t first = steady.picture(14 * MS).stamp;
+  const uint64_t first = steady.picture(14 * MS, PictureMode::RETRACE).stamp;
   EXPECT_NE(first, 0u);
   steady.retrace(text, 28 * MS);
-  EXPECT_EQ(steady.picture(28 * MS).stamp, first) << "the same memory";
+  EXPECT_EQ(steady.picture(28 * MS, PictureMode::RETRACE).stamp, first) << "the same memory";
   text.blinkVisible = false;
   steady.retrace(text, 42 * MS);
-  const uint64_t blinked = steady.picture(42 * MS).stamp;
+  const uint64_t blinked = steady.picture(42 * MS, PictureMode::RETRACE).stamp;
   EXPECT_NE(blinked, first) << "blinking text changed";
   console::DisplayMemory graphics = graphicsWith(0, 0);
   graphics.blinkVisible = false;
   steady.retrace(graphics, 56 * MS);
-  const uint64_t switched = steady.picture(56 * MS).stamp;
+  const uint64_t switched = steady.picture(56 * MS, PictureMode::RETRACE).stamp;
   EXPECT_NE(switched, blinked) << "another mode";
   graphics.blinkVisible = true;
   steady.retrace(graphics, 70 * MS);
-  EXPECT_EQ(steady.picture(70 * MS).stamp, switched) << "the graphics display does not blink";
+  EXPECT_EQ(steady.picture(70 * MS, PictureMode::RETRACE).stamp, switched)
+      << "the graphics display does not blink";
   graphics.generation = 1;
   steady.retrace(graphics, 84 * MS);
-  EXPECT_NE(steady.picture(84 * MS).stamp, switched) << "written";
+  EXPECT_NE(steady.picture(84 * MS, PictureMode::RETRACE).stamp, switched) << "written";
 }
 
 TEST(RefreshClock, LocksToPresentsThatWaitedAndNeverFallsBehind) {
@@ -131,40 +127,43 @@ Ball ballOf(const console::DisplayMemory& m) {
   return ball;
 }
 
-// Looks at the picture both ways at every retrace of play.
+// Looks at the picture it is shown, in one mode, at pace points a retrace period apart (where
+// it never waits).
 class Watcher : public FrontEnd {
  public:
-  bool wantsCompleteFrames() const override { return true; }
-  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override {
-    steady.frameComplete(memory, machineNs);
-    faithful.frameComplete(memory, machineNs);
+  explicit Watcher(PictureMode mode) : mode_(mode) {}
+  FrontEndTraits traits() const override {
+    constexpr uint64_t RETRACE_NS = NS_PER_SECOND / console::RETRACE_HZ;
+    return {.pace = PacePolicy{RETRACE_NS, 0, 0, 0, false},
+            .showing = Showing::PICTURES,
+            .pictureMode = mode_};
   }
-  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override {
-    steady.retrace(memory, machineNs);
-    faithful.retrace(memory, machineNs);
-    if (!memory.graphics || machineNs < 3 * NS_PER_SECOND) return;
-    look(*steady.picture(machineNs).memory, steadyLooks);
-    look(*faithful.picture(machineNs).memory, retraceLooks);
+  void show(const FinishedPicture& picture) override { picture_ = &picture; }
+  bool waitUntil(uint64_t, uint64_t machineNs) override {
+    if (picture_ && picture_->memory()->graphics && machineNs >= 3 * NS_PER_SECOND) {
+      look(*picture_->memory());
+    }
+    return true;
   }
-  struct Looks {
-    int pictures = 0, whole = 0;
-  };
-  void look(const console::DisplayMemory& m, Looks& looks) {
+  void look(const console::DisplayMemory& m) {
     const Ball ball = ballOf(m);
     // The ball whole: its five rings (a fixed count of pixels) wherever they lie inside the
     // field; a ball at the field's edge may be cut off.
     const bool inside = ball.left > 12 && ball.right < 308 && ball.top > 12 && ball.bottom < 185;
     if (ball.pixels > 0 && inside) ballPixels = std::max(ballPixels, ball.pixels);
     const bool ballWhole = !inside || ball.pixels == ballPixels || ballPixels == 0;
-    ++looks.pictures;
+    ++pictures;
     if (wholePaddle(m, PLAYER_COLOR) && wholePaddle(m, COMPUTER_COLOR) && ballWhole &&
         ball.pixels > 0) {
-      ++looks.whole;
+      ++whole;
     }
   }
-  SteadyFrames steady{PictureMode::STEADY}, faithful{PictureMode::RETRACE};
-  Looks steadyLooks, retraceLooks;
+  int pictures = 0, whole = 0;
   int ballPixels = 0;
+
+ private:
+  PictureMode mode_;
+  const FinishedPicture* picture_ = nullptr;
 };
 
 TEST(SteadyFramesInPlay, EveryPictureShowsThePaddlesAndTheBallWhole) {
@@ -177,17 +176,21 @@ TEST(SteadyFramesInPlay, EveryPictureShowsThePaddlesAndTheBallWhole) {
   plan.options.mode = RunMode::HEADLESS;
   plan.options.maxMachineNs = 18 * NS_PER_SECOND;
   plan.script = parsed.script;
-  Watcher watcher;
-  const RunEnd end = runProgram(std::move(plan), watcher, game::startUp);
-  EXPECT_EQ(end.status, 0);
-  ASSERT_GT(watcher.steadyLooks.pictures, 900);
-  ASSERT_GT(watcher.ballPixels, 20);
+  auto watch = [&](PictureMode mode) {
+    Watcher watcher(mode);
+    RunPlan run = plan;
+    const RunEnd end = runProgram(std::move(run), watcher, game::startUp);
+    EXPECT_EQ(end.status, 0);
+    return watcher;
+  };
+  const Watcher steady = watch(PictureMode::STEADY), faithful = watch(PictureMode::RETRACE);
+  ASSERT_GT(steady.pictures, 900);
+  ASSERT_GT(steady.ballPixels, 20);
   // A point's sweep or a serve may show the field without the ball for a moment: allow a few.
-  EXPECT_GE(watcher.steadyLooks.whole * 100, watcher.steadyLooks.pictures * 99)
-      << watcher.steadyLooks.whole << " of " << watcher.steadyLooks.pictures;
-  EXPECT_LT(watcher.retraceLooks.whole * 100, watcher.retraceLooks.pictures * 97)
-      << "the retrace picture is caught half drawn now and then: " << watcher.retraceLooks.whole
-      << " of " << watcher.retraceLooks.pictures;
+  EXPECT_GE(steady.whole * 100, steady.pictures * 99) << steady.whole << " of " << steady.pictures;
+  EXPECT_LT(faithful.whole * 100, faithful.pictures * 97)
+      << "the retrace picture is caught half drawn now and then: " << faithful.whole << " of "
+      << faithful.pictures;
 }
 
 }  // namespace

@@ -70,11 +70,22 @@ TEST(VideoTrack, SixtyFramesASecondOfTheSteadyPicture) {
   ASSERT_TRUE(track.open(dir.file("x.mp4"), error));
   EXPECT_EQ(counted.opened, (Size{960, 720}));
   EXPECT_EQ(counted.framesPerSecond, 60);
-  track.retrace(graphics(0), 14 * MS);
-  track.frameComplete(graphics(9), 20 * MS);  // whole: red in the middle
-  track.retrace(graphics(0), 28 * MS);        // caught half drawn: not shown
-  track.frameComplete(graphics(9), 36 * MS);
-  ASSERT_TRUE(track.finish(1 * NS_PER_SECOND + 4 * MS, error)) << error;
+  // As the core feeds them: the frames due go out before each retrace and whole frame.
+  SteadyFrames steady;
+  FinishedPicture picture;
+  const auto retrace = [&](const console::DisplayMemory& memory, uint64_t atNs) {
+    track.framesBefore(atNs, steady, picture);
+    steady.retrace(memory, atNs);
+  };
+  const auto frameComplete = [&](const console::DisplayMemory& memory, uint64_t atNs) {
+    track.framesBefore(atNs, steady, picture);
+    steady.frameComplete(memory, atNs);
+  };
+  retrace(graphics(0), 14 * MS);
+  frameComplete(graphics(9), 20 * MS);  // whole: red in the middle
+  retrace(graphics(0), 28 * MS);        // caught half drawn: not shown
+  frameComplete(graphics(9), 36 * MS);
+  ASSERT_TRUE(track.finish(1 * NS_PER_SECOND + 4 * MS, steady, picture, error)) << error;
   EXPECT_EQ(counted.firstPixels.size(), 60u) << "one second: 60 frames";
   EXPECT_EQ(counted.firstPixels[1], 0xFF000000u) << "at 16.7 ms: the retrace picture";
   EXPECT_EQ(counted.firstPixels[2], 0xFFFF0000u) << "at 33.3 ms: the whole frame";
@@ -92,7 +103,9 @@ TEST(VideoTrack, AFailedWriteIsReportedAtTheEndAndLeavesTheFileThatWasThere) {
   std::ofstream(dir.file("x.mp4")) << "an older video";
   std::string error;
   ASSERT_TRUE(track.open(dir.file("x.mp4"), error));
-  EXPECT_FALSE(track.finish(NS_PER_SECOND, error));
+  SteadyFrames steady;
+  FinishedPicture picture;
+  EXPECT_FALSE(track.finish(NS_PER_SECOND, steady, picture, error));
   EXPECT_EQ(error, "disk full");
   EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"x.mp4"});
   EXPECT_EQ(test::readFile(dir.file("x.mp4")), "an older video");

@@ -33,12 +33,16 @@ constexpr float WON = 21;                        // the player's score when the 
 
 class Player final : public zept::host::FrontEnd {
  public:
-  uint64_t keepPace(uint64_t machineNs) override {
+  // A look at the game every millisecond, as a window's pumps, and never a wait.
+  zept::host::FrontEndTraits traits() const override {
+    return {.pace = zept::host::PacePolicy{MS, 0, 0, 0, false}};
+  }
+  bool waitUntil(uint64_t, uint64_t machineNs) override {
     nowNs_ = machineNs;
-    return machineNs + MS;  // a look at the game every millisecond, as a window's pumps
+    return true;
   }
 
-  bool collectKeys(KeySink& keys) override {
+  bool collectKeys(KeySink& keys, KeySink&) override {
     if (!held_.empty()) {
       if (nowNs_ < heldSinceNs_ + TAP_HOLD_NS) return true;
       send(keys, keyboard_.release(held_));

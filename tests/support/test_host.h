@@ -1,8 +1,9 @@
 // The host for unit tests: the host core on a front end of the tests' own, with no files and
 // machine time only. Key events are scheduled at machine times, the standard streams'
 // console-ness is settable, redirected input comes from a string and output is captured. The
-// core ticks the attached sound player at every sound tick boundary, as on every front end,
-// and the front end records the frequency after every tick.
+// core ticks the attached sound player at every sound tick boundary, as on every front end;
+// the host hands the core a ticker of its own in the player's place, which records the
+// frequency after every tick.
 #pragma once
 
 #include <cstdint>
@@ -36,18 +37,25 @@ class TestStreams : public host::ConsoleStreams {
   size_t inputPos_ = 0;
 };
 
-// A front end that only watches the speaker.
-class TestFrontEnd final : public host::FrontEnd {
+// The console's sound player as the core ticks it, with the frequency of every tick written
+// down.
+class WatchedTicker : public console::SoundTicker {
  public:
-  std::vector<int> tickFrequencies;  // one entry per sound tick since the player was attached
-  void speakerTicked(int frequencyHz) override { tickFrequencies.push_back(frequencyHz); }
+  std::vector<int> frequencies;  // one entry per sound tick since the player was attached
+  console::SoundTicker* player = nullptr;
+  int soundTick() override {
+    const int frequencyHz = player->soundTick();
+    frequencies.push_back(frequencyHz);
+    return frequencyHz;
+  }
 };
 
 namespace detail {
 // Built before the core that uses them.
 struct TestHostParts {
-  TestFrontEnd frontEnd;
+  host::FrontEnd frontEnd;  // adds nothing: machine time only
   TestStreams streams;
+  WatchedTicker ticker;
 };
 }  // namespace detail
 
@@ -62,7 +70,12 @@ class TestHost : private detail::TestHostParts, public host::HostCore {
   // What happened.
   std::string& output = streams.output;
   std::string& printer = streams.printer;
-  std::vector<int>& tickFrequencies = frontEnd.tickFrequencies;
+  std::vector<int>& tickFrequencies = ticker.frequencies;
+
+  void attachSound(console::SoundTicker& player) override {
+    ticker.player = &player;
+    HostCore::attachSound(ticker);
+  }
 
   // Deliver the event at the first pump at or after machine time atNs.
   void schedule(uint64_t atNs, const console::KeyEvent& event) { addKey(atNs, event); }

@@ -35,28 +35,21 @@ class PadDriver final : public FrontEnd {
     if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
   }
 
-  uint64_t keepPace(uint64_t machineNs) override { return window_->keepPace(machineNs); }
-  std::optional<zept::console::TimeOfDay> wallClock() override { return window_->wallClock(); }
-  void retrace(const zept::console::DisplayMemory& memory, uint64_t machineNs) override {
-    window_->retrace(memory, machineNs);
+  FrontEndTraits traits() const override { return window_->traits(); }
+  uint64_t wallNs() override { return window_->wallNs(); }
+  bool waitUntil(uint64_t untilNs, uint64_t machineNs) override {
+    return window_->waitUntil(untilNs, machineNs);
   }
-  bool wantsCompleteFrames() const override { return window_->wantsCompleteFrames(); }
-  void frameComplete(const zept::console::DisplayMemory& memory, uint64_t machineNs) override {
-    window_->frameComplete(memory, machineNs);
-  }
-  bool collectKeys(zept::console::KeySink& keys) override {
+  void show(const FinishedPicture& picture) override { window_->show(picture); }
+  bool collectKeys(zept::console::KeySink& keys, zept::console::KeySink& padKeys) override {
     readCommands();
-    return window_->collectKeys(keys);
+    return window_->collectKeys(keys, padKeys);
   }
-  void collectPadKeys(zept::console::KeySink& keys) override { window_->collectPadKeys(keys); }
-  bool playsSound() const override { return window_->playsSound(); }
   void playSamples(const int16_t* samples, size_t count) override {
     window_->playSamples(samples, count);
   }
-  void speakerTicked(int frequencyHz) override { window_->speakerTicked(frequencyHz); }
-  std::string failure() const override { return window_->failure(); }
   void statusChanged(const RunStatus& status) override { window_->statusChanged(status); }
-  bool idle() override { return window_->idle(); }
+  std::string failure() const override { return window_->failure(); }
 
  private:
   void readCommands() {

@@ -71,6 +71,7 @@ class HostCore::Deliver : public console::KeySink {
 HostCore::HostCore(RunPlan plan, FrontEnd& frontEnd, ConsoleStreams& streams)
     : plan_(std::move(plan)),
       frontEnd_(frontEnd),
+      traits_(frontEnd.traits()),
       streams_(streams),
       shots_(scriptShots(plan_.script)),
       live_(std::make_unique<LiveKeys>()),
@@ -87,10 +88,10 @@ HostCore::HostCore(RunPlan plan, FrontEnd& frontEnd, ConsoleStreams& streams)
     startOfDayNs_ = nsSinceMidnight(plan_.replay->header.clock);
   } else if (plan_.options.clock) {
     startOfDayNs_ = nsSinceMidnight(*plan_.options.clock);
-  } else if (!frontEnd_.wallClock()) {
+  } else if (!traits_.realClock) {
     startOfDayNs_ = nsSinceMidnight(HEADLESS_DEFAULT_CLOCK);
   }
-  speaker_.onTick([this](int frequencyHz) { frontEnd_.speakerTicked(frequencyHz); });
+  if (traits_.pace) pacer_.emplace(*traits_.pace);
 }
 
 HostCore::~HostCore() = default;
@@ -122,13 +123,14 @@ bool HostCore::open(std::string& error) {
     videoLengthNs_ = replayer_ ? replayer_->lengthNs() : endNs_ < MAX_RUN_NS ? endNs_ : 0;
     showProgress_ = o.headless() && ::isatty(STDERR_FILENO) == 1;
   }
+  pictures_ = traits_.showing == Showing::PICTURES || video_;
   if (!o.recordPath.empty()) {
     RecordingHeader header;
     header.speedPercent = o.speedPercent;
     header.speaker = o.speaker;
     header.inputIsConsole = streams_.inputIsConsole();
     header.outputIsConsole = streams_.outputIsConsole();
-    header.clock = startOfDayNs_ ? timeOfDayAt(*startOfDayNs_) : *frontEnd_.wallClock();
+    header.clock = startOfDayNs_ ? timeOfDayAt(*startOfDayNs_) : localTimeOfDay();
     recorder_ = Recorder::create(o.recordPath, header, error);
     if (!recorder_) return false;
   }
@@ -141,12 +143,11 @@ bool HostCore::open(std::string& error) {
   if (replayer_) status.replayLengthNs = replayer_->lengthNs();
   frontEnd_.statusChanged(status);
   status_ = status;
-  frontEndSound_ = frontEnd_.playsSound();
   // The samples are made whenever anything wants them: a listener, the WAV file, or the
   // sound hash that recordings and replays check. Where nobody listens they are made on a
   // thread of their own, and the game's thread goes as fast as it can.
-  if (frontEndSound_ || wav_ || recorder_ || replayer_ || video_) {
-    if (!frontEndSound_ && !video_ && BackgroundSynth::available()) {
+  if (traits_.playsSound || wav_ || recorder_ || replayer_ || video_) {
+    if (!traits_.playsSound && !video_ && BackgroundSynth::available()) {
       speaker_.synthesizeInBackground(wav_.get());
     } else {
       speaker_.synthesize();
@@ -171,7 +172,7 @@ console::TimeOfDay HostCore::timeOfDay(uint64_t machineNs) {
   std::optional<console::TimeOfDay> clock;
   if (replayer_) clock = replayer_->clock(machineNs);
   if (!clock && startOfDayNs_) clock = timeOfDayAt(*startOfDayNs_ + machineNs % NS_PER_DAY);
-  if (!clock) clock = frontEnd_.wallClock();
+  if (!clock) clock = localTimeOfDay();
   if (recorder_) recorder_->clock(machineNs, *clock);
   return *clock;
 }
@@ -180,7 +181,7 @@ uint64_t HostCore::soundTo(uint64_t machineNs) {
   const size_t before = samples_.size();
   const uint64_t nextTickNs = speaker_.advance(machineNs, samples_);
   if (samples_.size() == before) return nextTickNs;
-  if (frontEndSound_) frontEnd_.playSamples(samples_.data() + before, samples_.size() - before);
+  if (traits_.playsSound) frontEnd_.playSamples(samples_.data() + before, samples_.size() - before);
   if (video_) video_->addSamples(samples_.data() + before, samples_.size() - before);
   if (!wav_) {
     samples_.clear();
@@ -191,8 +192,30 @@ uint64_t HostCore::soundTo(uint64_t machineNs) {
   return nextTickNs;
 }
 
+uint64_t HostCore::keepPace(uint64_t machineNs) {
+  uint64_t untilNs = 0;
+  // Unpaced, the pacer only gives the thread back after its longest run: the clock is read
+  // once a period of machine time has passed, not at every deadline.
+  if (pacer_->policy().paced || machineNs >= nextClockNs_) {
+    untilNs = pacer_->waitUntil(machineNs, frontEnd_.wallNs());
+    nextClockNs_ = pacer_->nextDeadline(machineNs);
+  }
+  if (!wait(untilNs, machineNs)) personEnded_ = true;
+  return pacer_->nextDeadline(machineNs);
+}
+
+bool HostCore::wait(uint64_t untilNs, uint64_t machineNs) {
+  if (untilNs != 0) takeGlimpse();
+  const bool goOn = frontEnd_.waitUntil(untilNs, machineNs);
+  if (untilNs != 0) traits_.pictureMode = frontEnd_.traits().pictureMode;
+  return goOn;
+}
+
 uint64_t HostCore::advance(uint64_t machineNs) {
-  uint64_t deadline = frontEnd_.keepPace(machineNs);
+  // A late frame gives way to the retrace picture at a moment of no retrace or frame of its
+  // own: the front end is shown it before it waits.
+  if (traits_.showing == Showing::PICTURES) takePictures(machineNs);
+  uint64_t deadline = pacer_ ? keepPace(machineNs) : NO_DEADLINE;
   deadline = std::min(deadline, soundTo(machineNs));
   // Whatever is due at a time of its own gets a pump at that very time.
   auto due = [&](uint64_t atNs) {
@@ -211,21 +234,52 @@ uint64_t HostCore::advance(uint64_t machineNs) {
 
 void HostCore::present(const console::DisplayMemory& memory, uint64_t machineNs) {
   shots_.retrace(memory, machineNs);
-  frontEnd_.retrace(memory, machineNs);
-  if (video_) {
-    video_->retrace(memory, machineNs);
-    showVideoProgress();
+  if (pictures_) {
+    if (video_) video_->framesBefore(machineNs, steady_, videoPicture());
+    steady_.retrace(memory, machineNs);
+    takePictures(machineNs);
+    if (video_) showVideoProgress();
+  } else if (traits_.showing == Showing::GLIMPSES) {
+    // Nothing is copied until the front end waits: only the last retrace before it counts.
+    glimpse_ = &memory;
+    glimpseNs_ = machineNs;
   }
 }
 
 bool HostCore::wantsCompleteFrames() {
-  frontEndFrames_ = frontEnd_.wantsCompleteFrames();
-  return frontEndFrames_ || video_;
+  return pictures_;
 }
 
 void HostCore::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  if (frontEndFrames_) frontEnd_.frameComplete(memory, machineNs);
-  if (video_) video_->frameComplete(memory, machineNs);
+  if (video_) video_->framesBefore(machineNs, steady_, videoPicture());
+  steady_.frameComplete(memory, machineNs);
+  takePictures(machineNs);
+}
+
+FinishedPicture& HostCore::videoPicture() {
+  const bool shared =
+      traits_.showing != Showing::PICTURES || traits_.pictureMode == PictureMode::STEADY;
+  return shared ? shown_ : videoPicture_;
+}
+
+void HostCore::takePictures(uint64_t machineNs) {
+  const bool shows = traits_.showing != Showing::NOTHING;
+  shown_.take(steady_.picture(machineNs, shows ? traits_.pictureMode : PictureMode::STEADY));
+  // A picture taken from the frames stays theirs: the video's is taken again with every change.
+  if (video_ && &videoPicture() != &shown_) {
+    videoPicture_.take(steady_.picture(machineNs, PictureMode::STEADY));
+  }
+  if (shows && shown_.memory() && shown_.stamp() != toldStamp_) {
+    toldStamp_ = shown_.stamp();
+    frontEnd_.show(shown_);
+  }
+}
+
+void HostCore::takeGlimpse() {
+  if (!glimpse_) return;
+  steady_.retrace(*glimpse_, glimpseNs_);
+  glimpse_ = nullptr;
+  takePictures(glimpseNs_);
 }
 
 // A headless video of a long run takes a while: a line on standard error, when that is a
@@ -296,8 +350,7 @@ void HostCore::pauseChanged(bool paused) {
 bool HostCore::pump(uint64_t machineNs, console::KeySink& keys,
                     const console::DisplayMemory& memory) {
   if (ended_) return false;
-  if (!frontEnd_.collectKeys(*live_)) personEnded_ = true;
-  frontEnd_.collectPadKeys(*livePad_);
+  if (!frontEnd_.collectKeys(*live_, *livePad_)) personEnded_ = true;
   Deliver deliver(keys, recorder_.get(), machineNs);
   bool goOn = !ending(machineNs);
   if (replayer_) {
@@ -355,9 +408,11 @@ int HostCore::readInputByte() {
   if (replayer_) return replayer_->inputByte(nowNs).value_or(-1);
   // The wait keeps the front end alive; a stop signal or the person's end gives it up, as the
   // end of the input would.
-  const int byte = streams_.readInputByte([this] {
-    if (!frontEnd_.collectKeys(*live_)) personEnded_ = true;
-    return !personEnded_ && !StopSignals::raised() && frontEnd_.idle();
+  const int byte = streams_.readInputByte([this, nowNs] {
+    if (!frontEnd_.collectKeys(*live_, *livePad_)) personEnded_ = true;
+    if (personEnded_ || StopSignals::raised()) return false;
+    if (!wait(frontEnd_.wallNs(), nowNs)) personEnded_ = true;
+    return !personEnded_;
   });
   if (recorder_) recorder_->input(nowNs, byte);
   return byte;
@@ -403,7 +458,7 @@ RunEnd HostCore::finish(int consoleStatus) {
   }
   if (video_) {
     if (progressLine_) std::cerr << "\r\x1b[K" << std::flush;
-    if (!video_->finish(end.endNs, error)) outputLost(error);
+    if (!video_->finish(end.endNs, steady_, videoPicture(), error)) outputLost(error);
     video_.reset();
   }
   if (wav_) {

@@ -7,7 +7,13 @@
 //   anything wants them (the front end's audio, --wav, a recording's or a replay's hash), the
 //   WAV file, the sound hash;
 // - recordings (--record) and replays (--replay, --timedemo);
-// - the time of day (the front end's wall clock, or --clock plus machine time);
+// - the time of day (the local one for a front end with a real clock, or --clock plus
+//   machine time);
+// - the pace: machine time kept to the front end's wall clock by its policy (pacer.h);
+// - the picture a person is shown: the one steady frames (steady_frames.h) of the run, fed
+//   from the retraces and, when anybody shows a picture (a front end, --video), whole frames;
+//   their choice as the one finished picture (finished_picture.h), rendered once per stamp,
+//   which the front end is shown and the video reads;
 // - the standard streams and the printer;
 // - the front end's live keys through the key bindings, and held keys repeated from machine
 //   time (key_bindings.h, key_repeat.h);
@@ -34,7 +40,10 @@
 #include "host/input/key_repeat.h"
 #include "host/input/script.h"
 #include "host/input/timed_keys.h"
+#include "host/live/pacer.h"
+#include "host/picture/finished_picture.h"
 #include "host/picture/shots.h"
+#include "host/picture/steady_frames.h"
 #include "host/picture/video_encoder.h"
 #include "host/record/recording.h"
 #include "host/settings/options.h"
@@ -101,7 +110,7 @@ class HostCore : public console::MachinePort {
   void addKey(uint64_t atNs, const console::KeyEvent& event) { keys_.add(atNs, event); }
   // The run ends at the first pump at or after machineNs (--max-seconds).
   void endAt(uint64_t machineNs) { endNs_ = machineNs; }
-  // The time of day at machine time 0 from now on, in place of the front end's clock.
+  // The time of day at machine time 0 from now on, in place of the local one.
   void setClock(const console::TimeOfDay& clock);
 
   // console::MachinePort
@@ -132,11 +141,21 @@ class HostCore : public console::MachinePort {
   // Runs the sound ticks up to machineNs and hands their samples on; returns the next tick's
   // time.
   uint64_t soundTo(uint64_t machineNs);
+  // The pace at machine time machineNs (a deadline); returns the next one.
+  uint64_t keepPace(uint64_t machineNs);
+  // The front end's wait (0: none due); false when it cannot go on.
+  bool wait(uint64_t untilNs, uint64_t machineNs);
+  // The finished pictures taken again at machineNs, and the front end shown a new one.
+  void takePictures(uint64_t machineNs);
+  // A front end that glimpses: the last retrace, when there was one since, as the picture.
+  void takeGlimpse();
+  FinishedPicture& videoPicture();
   void showVideoProgress();
   bool ending(uint64_t machineNs);
 
   RunPlan plan_;
   FrontEnd& frontEnd_;
+  FrontEndTraits traits_;  // asked once; the picture's mode after every wait
   ConsoleStreams& streams_;
   StopSignals signals_;
   TimedKeys keys_;
@@ -149,14 +168,22 @@ class HostCore : public console::MachinePort {
   RunStatus status_;
   MachineTimeSpeaker speaker_;
   std::vector<int16_t> samples_;  // synthesised, not yet handed on
-  bool frontEndSound_ = false;    // the front end plays the samples
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<VideoTrack> video_;
   uint64_t videoLengthNs_ = 0;      // how long the video will be, where that is known
   uint64_t progressShownAtNs_ = 0;  // wall time of the last progress line, 0: none shown
-  bool frontEndFrames_ = false;     // the front end wants whole frames
-  bool showProgress_ = false;       // a headless video's progress, on a terminal
-  bool progressLine_ = false;       // a progress line stands on standard error
+  std::optional<Pacer> pacer_;      // for a front end with a pace policy
+  uint64_t nextClockNs_ = 0;        // unpaced: the pacer is not asked before then
+  // The picture: nothing of it is copied or rendered where nobody shows one.
+  bool pictures_ = false;  // whole frames and every retrace go into steady_
+  SteadyFrames steady_;
+  FinishedPicture shown_;         // in the front end's mode; also the video's where that is STEADY
+  FinishedPicture videoPicture_;  // the video's, where the front end shows the retrace picture
+  uint64_t toldStamp_ = 0;        // of the picture the front end was last shown
+  const console::DisplayMemory* glimpse_ = nullptr;  // the last retrace, not yet taken
+  uint64_t glimpseNs_ = 0;
+  bool showProgress_ = false;  // a headless video's progress, on a terminal
+  bool progressLine_ = false;  // a progress line stands on standard error
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<Replayer> replayer_;
   std::optional<uint64_t> startOfDayNs_;  // the machine-time clock, when it is used

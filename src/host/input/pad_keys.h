@@ -1,8 +1,8 @@
 // The PC keys that a gamepad's controls hold down, by key name (gamepad_map.h): a key goes down
 // with the first control that holds it and comes up with the last, so that two controls acting
 // as one key (the d-pad and the stick) keep it down until both are up. The front ends that read
-// a pad hand these events over through FrontEnd::collectPadKeys; the host core repeats a held
-// key.
+// a pad hand these events over through FrontEnd::collectKeys (its padKeys); the host core repeats a
+// held key.
 #pragma once
 
 #include <map>

@@ -15,15 +15,14 @@ void SteadyFrames::retrace(const console::DisplayMemory& memory, uint64_t machin
 }
 
 void SteadyFrames::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  if (mode_ != PictureMode::STEADY) return;
   frame_.memory = memory;
   frame_.machineNs = machineNs;
   frame_.stamp = ++stamps_;
 }
 
-SteadyFrames::Picture SteadyFrames::picture(uint64_t machineNs) const {
+SteadyFrames::Picture SteadyFrames::picture(uint64_t machineNs, PictureMode mode) const {
   const Copy* shown = &retrace_;
-  if (frame_.stamp != 0) {
+  if (mode == PictureMode::STEADY && frame_.stamp != 0) {
     // A late frame gives way to a newer retrace picture.
     const bool late = machineNs > frame_.machineNs + LATE_FRAME_NS;
     if (!late || retrace_.stamp == 0 || retrace_.machineNs < frame_.machineNs) shown = &frame_;

@@ -1,23 +1,23 @@
 // Steady frames: which picture a person is shown, for every front end that shows one (the
-// window, the video; the browser and the terminal alike).
+// window, the video; the browser and the terminal alike). The host core keeps the one
+// SteadyFrames of a run, and its choice as the finished picture (finished_picture.h).
 //
 // The machine's retrace (70 a second) catches display memory wherever the game is in its
 // frame, so its picture may show an object half drawn or missing. The console also says where
-// display memory holds a whole frame (FrontEnd::frameComplete). SteadyFrames keeps a copy of
-// both and answers, for any machine time, the picture to show:
+// display memory holds a whole frame (MachinePort::frameComplete). SteadyFrames keeps a copy of
+// both and answers, for any machine time and either mode, the picture to show:
 // - STEADY: the latest whole frame; where no whole frame has come for longer than
 //   LATE_FRAME_NS (the title page, a prompt, the result, a point's sweep), the latest retrace
 //   picture, so that what does not come in frames is still shown as it stands;
 // - RETRACE: the latest retrace picture, the faithful one, half-drawn objects and all.
-// Each picture carries a stamp that changes exactly when its content may have changed, so a
-// front end renders and uploads only new pictures.
+// Each picture carries a stamp that changes exactly when its content may have changed (the
+// stamps of both copies are counted together), so only new pictures are rendered and uploaded.
 //
 // RefreshClock paces the showing: the display's refresh, on the wall clock, locked to the
 // moments at which a present that waits for the vertical sync returns.
 //
-// Use: feed retrace() and frameComplete() from the FrontEnd calls of the same names; at each
-// moment of showing (a refresh of RefreshClock, a browser's animation frame, a terminal's
-// redraw), take picture(machineNs) and draw it if its stamp is new.
+// Use: feed retrace() and frameComplete() from the machine port's calls of the same names; at
+// each moment of showing take picture(machineNs, mode).
 #pragma once
 
 #include <cstdint>
@@ -38,12 +38,6 @@ class SteadyFrames {
   // two retraces have passed without one.
   static constexpr uint64_t LATE_FRAME_NS = 2 * console::NS_PER_SECOND / console::RETRACE_HZ;
 
-  explicit SteadyFrames(PictureMode mode = PictureMode::STEADY) : mode_(mode) {}
-
-  PictureMode mode() const { return mode_; }
-  // True when frameComplete calls are of use (STEADY).
-  bool wantsCompleteFrames() const { return mode_ == PictureMode::STEADY; }
-
   void retrace(const console::DisplayMemory& memory, uint64_t machineNs);
   void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs);
 
@@ -51,8 +45,9 @@ class SteadyFrames {
     const console::DisplayMemory* memory = nullptr;  // nullptr: nothing to show yet
     uint64_t stamp = 0;                              // 0 with no picture
   };
-  // The picture to show at machine time machineNs (no earlier than the last call's).
-  Picture picture(uint64_t machineNs) const;
+  // The picture to show at machine time machineNs (no earlier than the last retrace's or
+  // frame's) in the given mode.
+  Picture picture(uint64_t machineNs, PictureMode mode) const;
 
  private:
   struct Copy {
@@ -61,7 +56,6 @@ class SteadyFrames {
     uint64_t machineNs = 0;
   };
 
-  PictureMode mode_;
   Copy frame_;    // the latest whole frame
   Copy retrace_;  // the latest retrace picture
   uint64_t stamps_ = 0;

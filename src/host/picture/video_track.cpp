@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "console/timebase.h"
-#include "host/picture/screenshot.h"
 #include "host/sound/synth.h"
 
 namespace zept::host {
@@ -33,36 +32,26 @@ uint64_t VideoTrack::frameTimeNs(uint64_t frame) {
   return frame / HZ * console::NS_PER_SECOND + frame % HZ * console::NS_PER_SECOND / HZ;
 }
 
-void VideoTrack::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
-  framesBefore(machineNs);
-  steady_.retrace(memory, machineNs);
-}
-
-void VideoTrack::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  framesBefore(machineNs);
-  steady_.frameComplete(memory, machineNs);
-}
-
 void VideoTrack::addSamples(const int16_t* samples, size_t count) {
   if (!failed_ && !encoder_->addSamples(samples, count)) failed_ = true;
 }
 
-void VideoTrack::framesBefore(uint64_t machineNs) {
+void VideoTrack::framesBefore(uint64_t machineNs, const SteadyFrames& steady,
+                              FinishedPicture& picture) {
   while (frameTimeNs(nextFrame_) < machineNs) {
-    addFrame(frameTimeNs(nextFrame_));
+    addFrame(frameTimeNs(nextFrame_), steady, picture);
     ++nextFrame_;
   }
 }
 
-void VideoTrack::addFrame(uint64_t machineNs) {
+void VideoTrack::addFrame(uint64_t machineNs, const SteadyFrames& steady,
+                          FinishedPicture& picture) {
   if (failed_) return;
-  const SteadyFrames::Picture picture = steady_.picture(machineNs);
-  if (picture.memory && picture.stamp != shownStamp_) {
-    shownStamp_ = picture.stamp;
-    int width = 0, height = 0;
-    renderPicture(*picture.memory, picture_, width, height);
+  picture.take(steady.picture(machineNs, PictureMode::STEADY));
+  if (picture.memory() && picture.stamp() != shownStamp_) {
+    shownStamp_ = picture.stamp();
     const Rect box = letterbox(size_);
-    scalePicture(picture_.data(), Size{width, height}, Size{box.width, box.height},
+    scalePicture(picture.rgba().data(), picture.size(), Size{box.width, box.height},
                  ScaleFilter::SHARP, scaled_);
     for (int y = 0; y < box.height; ++y) {
       const auto from = scaled_.begin() + static_cast<ptrdiff_t>(y) * box.width;
@@ -73,14 +62,15 @@ void VideoTrack::addFrame(uint64_t machineNs) {
   if (!encoder_->addFrame(frame_.data())) failed_ = true;
 }
 
-bool VideoTrack::finish(uint64_t endNs, std::string& error) {
+bool VideoTrack::finish(uint64_t endNs, const SteadyFrames& steady, FinishedPicture& picture,
+                        std::string& error) {
   // As many frames as the run lasted, to the nearest frame.
   const uint64_t frames =
       (endNs / console::NS_PER_SECOND * FRAMES_PER_SECOND) +
       (endNs % console::NS_PER_SECOND * FRAMES_PER_SECOND + console::NS_PER_SECOND / 2) /
           console::NS_PER_SECOND;
   while (nextFrame_ < frames) {
-    addFrame(frameTimeNs(nextFrame_));
+    addFrame(frameTimeNs(nextFrame_), steady, picture);
     ++nextFrame_;
   }
   if (!encoder_->finish(error)) {

@@ -22,8 +22,8 @@
 #include "host/live/pacer.h"
 #include "host/live/wall_clock.h"
 #include "host/picture/desktop_screenshot.h"
+#include "host/picture/finished_picture.h"
 #include "host/picture/scaling.h"
-#include "host/picture/screenshot.h"
 #include "host/picture/steady_frames.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/key_mapping.h"
@@ -148,21 +148,22 @@ class Window final : public FrontEnd {
   explicit Window(const Options& options)
       : options_(options),
         audio_(options.mute, options.volumePercent),
-        gamepads_(options.gamepad),
-        steady_(options.picture) {}
+        gamepads_(options.gamepad) {}
   ~Window() override;
 
   bool open(std::string& error);
 
-  uint64_t keepPace(uint64_t machineNs) override;
-  std::optional<console::TimeOfDay> wallClock() override;
-  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  bool wantsCompleteFrames() const override { return steady_.wantsCompleteFrames(); }
-  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  bool collectKeys(console::KeySink& keys) override;
-  void collectPadKeys(console::KeySink& keys) override { gamepads_.collect(keys); }
+  FrontEndTraits traits() const override {
+    return {.pace = WINDOW_PACE,
+            .playsSound = audio_.audible(),
+            .showing = Showing::PICTURES,
+            .pictureMode = options_.picture,
+            .realClock = true};
+  }
+  bool waitUntil(uint64_t untilNs, uint64_t machineNs) override;
+  void show(const FinishedPicture& picture) override;
+  bool collectKeys(console::KeySink& keys, console::KeySink& padKeys) override;
   void statusChanged(const RunStatus& status) override;
-  bool playsSound() const override { return audio_.audible(); }
   std::string failure() const override;
   void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
 
@@ -178,15 +179,15 @@ class Window final : public FrontEnd {
   void updateRefreshRate();
   void changeVolume(int step, bool toggleMute);
   void showTitle();
-  bool showAt(uint64_t machineNs);
-  bool havePicture() const { return pictureStamp_ != 0; }
+  // Presents the picture, when it or the window changed; true when it did.
+  bool present();
+  bool havePicture() const { return picture_ != nullptr; }
 
   Options options_;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   sdl::Presenter presenter_;
   sdl::KeyTranslator keys_;
-  Pacer pacer_{WINDOW_PACE};
   AudioDevice audio_;
   sdl::Gamepads gamepads_;
   bool gamepadsStarted_ = false;
@@ -203,13 +204,11 @@ class Window final : public FrontEnd {
 
   // What is shown, and when: without vsync at once when the picture changes, with it at the
   // display's refresh.
-  SteadyFrames steady_;
   RefreshClock refresh_;
 
-  // The picture as last rendered, and the stamp of what it was rendered from (0: none yet).
-  std::vector<uint32_t> rgba_;
-  Size pictureSize_;
-  uint64_t pictureStamp_ = 0;
+  // The core's picture (nullptr: none yet), and the stamp of the one last presented.
+  const FinishedPicture* picture_ = nullptr;
+  uint64_t presentedStamp_ = 0;
 };
 
 bool Window::open(std::string& error) {
@@ -302,53 +301,35 @@ std::string Window::failure() const {
          " went away: the window could not go on (its output files are complete)";
 }
 
-std::optional<console::TimeOfDay> Window::wallClock() {
-  return localTimeOfDay();
-}
-
-uint64_t Window::keepPace(uint64_t machineNs) {
-  if (const uint64_t wakeNs = pacer_.waitUntil(machineNs, monotonicNs()); wakeNs != 0) {
-    sleepUntilMonotonicNs(wakeNs);
-  }
+bool Window::waitUntil(uint64_t untilNs, uint64_t) {
+  if (untilNs != 0) sleepUntilMonotonicNs(untilNs);
   if (options_.vsync) {
     // The picture of this moment, for the display's next refresh.
     const uint64_t startNs = monotonicNs();
     if (refresh_.due(startNs)) {
-      if (showAt(machineNs)) {
+      if (present()) {
         refresh_.presented(startNs, monotonicNs());
       } else {
         refresh_.skipped(startNs);
       }
     }
   }
-  return pacer_.nextDeadline(machineNs);
+  return true;
 }
 
-bool Window::showAt(uint64_t machineNs) {
-  if (g_displayLost) return false;
-  const SteadyFrames::Picture picture = steady_.picture(machineNs);
-  if (!picture.memory) return false;
-  const bool changed = picture.stamp != pictureStamp_;
-  if (changed) {
-    int width = 0, height = 0;
-    renderPicture(*picture.memory, rgba_, width, height);
-    pictureSize_ = Size{width, height};
-    pictureStamp_ = picture.stamp;
-  }
-  return presenter_.show(rgba_.data(), pictureSize_, changed);
+void Window::show(const FinishedPicture& picture) {
+  picture_ = &picture;
+  if (!options_.vsync) present();
 }
 
-void Window::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
-  steady_.retrace(memory, machineNs);
-  if (!options_.vsync) showAt(machineNs);
+bool Window::present() {
+  if (g_displayLost || !picture_) return false;
+  const bool changed = picture_->stamp() != presentedStamp_;
+  presentedStamp_ = picture_->stamp();
+  return presenter_.show(picture_->rgba().data(), picture_->size(), changed);
 }
 
-void Window::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  steady_.frameComplete(memory, machineNs);
-  if (!options_.vsync) showAt(machineNs);
-}
-
-bool Window::collectKeys(console::KeySink& keys) {
+bool Window::collectKeys(console::KeySink& keys, console::KeySink& padKeys) {
   if (volumeShownUntilNs_ != 0 && monotonicNs() >= volumeShownUntilNs_) {
     volumeShownUntilNs_ = 0;
     showTitle();
@@ -356,7 +337,11 @@ bool Window::collectKeys(console::KeySink& keys) {
   if (g_displayLost) return false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event, keys);
-  if (havePicture() && !g_displayLost) presenter_.show(rgba_.data(), pictureSize_, false);
+  gamepads_.collect(padKeys);
+  // A window that needs drawing again (exposed, resized) is drawn at once.
+  if (havePicture() && !g_displayLost) {
+    presenter_.show(picture_->rgba().data(), picture_->size(), false);
+  }
   return !closed_ && !g_displayLost;
 }
 
@@ -512,7 +497,8 @@ void Window::saveScreenshot() {
   }
   std::vector<uint32_t> corrected;
   int width = 0, height = 0;
-  correctTo4x3(rgba_, pictureSize_.width, pictureSize_.height, corrected, width, height);
+  const Size size = picture_->size();
+  correctTo4x3(picture_->rgba(), size.width, size.height, corrected, width, height);
   std::string error;
   const std::string path =
       saveScreenshotPng(folder, std::time(nullptr), corrected, width, height, error);

@@ -12,7 +12,6 @@ uint64_t MachineTimeSpeaker::advance(uint64_t machineNs, std::vector<int16_t>& o
   while (console::soundTickTimeNs(nextTick_) <= machineNs) {
     const int frequencyHz = ticker_->soundTick();
     ++nextTick_;
-    if (observer_) observer_(frequencyHz);
     if (background_) {
       background_->tick(frequencyHz);
     } else if (synthesize_) {

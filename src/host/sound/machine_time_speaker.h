@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,8 +29,6 @@ class MachineTimeSpeaker {
 
   void attach(console::SoundTicker& ticker) { ticker_ = &ticker; }
   void detach() { ticker_ = nullptr; }
-  // Told the tone generator's frequency after each tick.
-  void onTick(std::function<void(int frequencyHz)> observer) { observer_ = std::move(observer); }
 
   // Runs every sound tick whose time is at or before machineNs; their samples (when
   // synthesised) are appended to out. Returns the machine time of the next tick after
@@ -47,7 +44,6 @@ class MachineTimeSpeaker {
   Synth synth_;
   bool synthesize_ = false;
   console::SoundTicker* ticker_ = nullptr;
-  std::function<void(int)> observer_;
   uint64_t nextTick_ = 0;  // index of the next sound tick to run
   Fnv1a64 hash_;
   std::unique_ptr<BackgroundSynth> background_;

@@ -8,7 +8,7 @@
 #include "host/live/audio_device.h"
 #include "host/live/pacer.h"
 #include "host/live/wall_clock.h"
-#include "host/picture/steady_frames.h"
+#include "host/picture/finished_picture.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_keyboard.h"
 #include "host/terminal/terminal_renderer.h"
@@ -33,22 +33,26 @@ class Terminal final : public FrontEnd {
  public:
   explicit Terminal(const Options& options)
       : audio_(options.mute, options.volumePercent),
-        steady_(options.picture),
+        picture_(options.picture),
         symbols_(options.symbols),
         cellSize_(options.cellSize) {}
   ~Terminal() override;
 
   bool open(std::string& error);
 
-  uint64_t keepPace(uint64_t machineNs) override;
-  std::optional<console::TimeOfDay> wallClock() override { return localTimeOfDay(); }
-  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  bool wantsCompleteFrames() const override { return steady_.wantsCompleteFrames(); }
-  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  bool collectKeys(console::KeySink& keys) override;
-  bool playsSound() const override { return audio_.audible(); }
+  FrontEndTraits traits() const override {
+    return {.pace = TERMINAL_PACE,
+            .playsSound = audio_.audible(),
+            .showing = Showing::PICTURES,
+            .pictureMode = picture_,
+            .realClock = true};
+  }
+  bool waitUntil(uint64_t untilNs, uint64_t machineNs) override;
+  // The renderer takes the picture's display memory: its text as cells, its pixels as it draws
+  // them.
+  void show(const FinishedPicture& picture) override { renderer_->retrace(*picture.memory()); }
+  bool collectKeys(console::KeySink& keys, console::KeySink& padKeys) override;
   void playSamples(const int16_t* samples, size_t count) override { audio_.push(samples, count); }
-  bool idle() override;
   void statusChanged(const RunStatus& status) override { renderer_->setStatus(status); }
 
  private:
@@ -58,18 +62,14 @@ class Terminal final : public FrontEnd {
   void readInput(uint64_t nowNs);
   void keepScreen(uint64_t nowNs);
   void takeSize();
-  // Hands the renderer the picture a person is to see now, when it is a new one.
-  void show(uint64_t machineNs);
 
   AudioDevice audio_;
-  Pacer pacer_{TERMINAL_PACE};
+  PictureMode picture_;
   TerminalDescription description_;
   TerminalSession session_;
   KeyDecoder decoder_;
   TerminalKeyboard keyboard_;
   std::unique_ptr<TerminalRenderer> renderer_;
-  SteadyFrames steady_;
-  uint64_t shownStamp_ = 0;
   std::vector<TerminalInput> inputs_;
   std::vector<console::KeyEvent> events_;
   uint64_t lastInputNs_ = 0;
@@ -180,29 +180,10 @@ void Terminal::keepScreen(uint64_t nowNs) {
   if (!out_.empty()) session_.send(out_);
 }
 
-uint64_t Terminal::keepPace(uint64_t machineNs) {
-  if (const uint64_t wakeNs = pacer_.waitUntil(machineNs, monotonicNs()); wakeNs != 0) {
-    sleepUntilMonotonicNs(wakeNs);
-  }
+bool Terminal::waitUntil(uint64_t untilNs, uint64_t) {
+  if (untilNs != 0) sleepUntilMonotonicNs(untilNs);
   keepScreen(monotonicNs());
-  return pacer_.nextDeadline(machineNs);
-}
-
-void Terminal::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
-  steady_.retrace(memory, machineNs);
-  show(machineNs);
-}
-
-void Terminal::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  steady_.frameComplete(memory, machineNs);
-  show(machineNs);
-}
-
-void Terminal::show(uint64_t machineNs) {
-  const SteadyFrames::Picture picture = steady_.picture(machineNs);
-  if (!picture.memory || picture.stamp == shownStamp_) return;
-  shownStamp_ = picture.stamp;
-  renderer_->retrace(*picture.memory);
+  return true;
 }
 
 void Terminal::readInput(uint64_t nowNs) {
@@ -220,16 +201,11 @@ void Terminal::readInput(uint64_t nowNs) {
   keyboard_.releaseDue(nowNs, events_);
 }
 
-bool Terminal::collectKeys(console::KeySink& keys) {
+bool Terminal::collectKeys(console::KeySink& keys, console::KeySink&) {
   readInput(monotonicNs());
   for (const console::KeyEvent& event : events_) keys.keyEvent(event);
   events_.clear();
   return session_.isOpen() && !session_.gone();
-}
-
-bool Terminal::idle() {
-  keepScreen(monotonicNs());
-  return true;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "host/picture/screenshot.h"
+#include "host/live/pacer.h"
 
 namespace zept::host::web {
 namespace {
@@ -20,18 +20,26 @@ extern "C" void zept_page_sleep(double ms);
 EM_JS(void, zeptPageSamples, (const int16_t* samples, size_t count),
       { Module.zeptPage.samples(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 
-WebFrontEnd::WebFrontEnd(const WebSettings& settings)
-    : settings_(settings),
-      pacer_(settings.paced ? PAGE_PACE : PAGE_TIMEDEMO_PACE),
-      frames_(std::make_unique<SteadyFrames>(settings.picture)) {
+WebFrontEnd::WebFrontEnd(const WebSettings& settings) : settings_(settings) {
   samples_.reserve(SAMPLE_BATCH * 2);
+}
+
+// The page's policy: a millisecond's lead, a quarter of a second caught up, the browser's
+// thread given back at least every 8 ms; a timedemo runs ahead, the clock read every 50 ms of
+// machine time and the thread given back four times a second.
+FrontEndTraits WebFrontEnd::traits() const {
+  FrontEndTraits traits;
+  traits.pace = settings_.paced ? PAGE_PACE : PAGE_TIMEDEMO_PACE;
+  traits.playsSound = settings_.sound;
+  traits.showing = settings_.paced ? Showing::PICTURES : Showing::GLIMPSES;
+  traits.pictureMode = settings_.picture;
+  traits.realClock = true;
+  return traits;
 }
 
 // --- Time ---------------------------------------------------------------------------------
 
 void WebFrontEnd::yieldToPage(double sleepMs) {
-  if (dueRetrace_ != nullptr) frames_->retrace(*dueRetrace_, dueRetraceNs_);
-  dueRetrace_ = nullptr;
   if (!samples_.empty()) {
     zeptPageSamples(samples_.data(), samples_.size());
     samples_.clear();
@@ -45,67 +53,37 @@ uint64_t pageClockNs() {
 }
 }  // namespace
 
-// The page's policy (pacer.h): a millisecond's lead, a quarter of a second caught up, the
-// browser's thread given back at least every 8 ms; a timedemo runs ahead, reading the clock
-// every 50 ms of machine time (its deadlines come at every sound tick) and giving the thread
-// back four times a second.
-uint64_t WebFrontEnd::keepPace(uint64_t machineNs) {
+// Paced, the clock stands still while the page waits, as machine time does; a timedemo, which
+// goes on, gives the thread back by the page's own clock.
+uint64_t WebFrontEnd::wallNs() {
+  const uint64_t nowNs = pageClockNs();
+  if (!settings_.paced) return nowNs;
+  return nowNs - waitedNs_ - (waiting_ ? nowNs - waitingSinceNs_ : 0);
+}
+
+bool WebFrontEnd::waitUntil(uint64_t untilNs, uint64_t machineNs) {
   nowNs_ = machineNs;
-  if (!settings_.paced && machineNs < nextClockCheckNs_) return nextClockCheckNs_;
-  if (settings_.paced) waitWhilePageWaits(machineNs);
-  if (const uint64_t untilNs = pacer_.waitUntil(machineNs, pageClockNs()); untilNs != 0) {
-    const uint64_t nowNs = pageClockNs();
-    yieldToPage(untilNs > nowNs ? static_cast<double>(untilNs - nowNs) / 1e6 : 0.0);
-    // The page may have been hidden during the yield: the machine stops at once.
-    if (settings_.paced) waitWhilePageWaits(machineNs);
-  }
-  nextClockCheckNs_ = pacer_.nextDeadline(machineNs);
-  return nextClockCheckNs_;
-}
-
-bool WebFrontEnd::waitWhilePageWaits(uint64_t machineNs) {
-  if (!waiting_) return false;
-  while (waiting_) yieldToPage(WAITING_POLL_MS);
-  // The pace goes on from here: the time the page waited is not made up.
-  pacer_.resume(machineNs, pageClockNs());
-  return true;
-}
-
-bool WebFrontEnd::idle() {
-  yieldToPage(INPUT_IDLE_MS);
+  if (untilNs == 0) return true;
+  const uint64_t nowNs = wallNs();
+  yieldToPage(untilNs > nowNs ? static_cast<double>(untilNs - nowNs) / 1e6 : 0.0);
+  // The page may have been hidden during the yield: the machine stops at once, and a timedemo
+  // goes on.
+  while (settings_.paced && waiting_) yieldToPage(WAITING_POLL_MS);
   return true;
 }
 
 // --- Picture -------------------------------------------------------------------------------
 
-void WebFrontEnd::retrace(const console::DisplayMemory& memory, uint64_t machineNs) {
-  if (settings_.paced) {
-    frames_->retrace(memory, machineNs);
-  } else {
-    dueRetrace_ = &memory;
-    dueRetraceNs_ = machineNs;
-  }
-}
-
-void WebFrontEnd::frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) {
-  frames_->frameComplete(memory, machineNs);  // paced only: wantsCompleteFrames
-}
-
-void WebFrontEnd::pictureModeFromPage(PictureMode mode) {
-  if (mode == frames_->mode()) return;
-  // The new pictures count their stamps from 1 again: the first of them is rendered whatever
-  // stamp the last one shown had.
-  frames_ = std::make_unique<SteadyFrames>(mode);
-  renderedStamp_ = 0;
-}
-
 const PagePicture& WebFrontEnd::picture() {
-  const SteadyFrames::Picture shown = frames_->picture(nowNs_);
-  if (shown.memory == nullptr || shown.stamp == renderedStamp_) return picture_;
-  renderedStamp_ = shown.stamp;
-  renderPicture(*shown.memory, pixels_, picture_.width, picture_.height);
+  if (shown_ == nullptr || shown_->stamp() == convertedStamp_) return picture_;
+  convertedStamp_ = shown_->stamp();
+  const Size size = shown_->size();
+  picture_.width = size.width;
+  picture_.height = size.height;
   // 0xRRGGBBAA as a number is the bytes R, G, B, A once swapped on this little-endian machine.
-  for (uint32_t& pixel : pixels_) pixel = __builtin_bswap32(pixel);
+  const std::vector<uint32_t>& rgba = shown_->rgba();
+  pixels_.resize(rgba.size());
+  for (size_t i = 0; i < rgba.size(); ++i) pixels_[i] = __builtin_bswap32(rgba[i]);
   picture_.rgba = reinterpret_cast<const uint8_t*>(pixels_.data());
   ++picture_.serial;
   return picture_;
@@ -134,13 +112,21 @@ void WebFrontEnd::padKeyFromPage(const std::string& key, bool down) {
 }
 
 void WebFrontEnd::waitFromPage(bool waiting) {
-  if (waiting && !waiting_) focusLost();
+  if (waiting == waiting_) return;
+  const uint64_t nowNs = pageClockNs();
+  if (waiting) {
+    focusLost();
+    waitingSinceNs_ = nowNs;
+  } else {
+    waitedNs_ += nowNs - waitingSinceNs_;
+  }
   waiting_ = waiting;
 }
 
-bool WebFrontEnd::collectKeys(console::KeySink& keys) {
+bool WebFrontEnd::collectKeys(console::KeySink& keys, console::KeySink& padKeys) {
   for (const console::KeyEvent& event : keys_) keys.keyEvent(event);
   keys_.clear();
+  padKeys_.collect(padKeys);
   return true;
 }
 

@@ -1,27 +1,25 @@
 // The browser front end: the game in a page. The page (page/page.js) owns the canvas, the
-// keyboard's events and Web Audio; this side keeps machine time locked to the page's clock
-// (performance.now), yielding to the browser while machine time runs ahead, chooses the
-// picture the page draws at its refresh, turns the page's key events into PC key events and
+// keyboard's events and Web Audio; this side gives the core's pacer the page's clock
+// (performance.now, standing still while the page waits) and yields to the browser while
+// machine time runs ahead, hands the page the core's finished picture to draw at its refresh
+// (its bytes in the order a canvas takes), turns the page's key events into PC key events and
 // hands the speaker's samples on to the page's audio.
 //
-// Every call runs on the browser's one thread: keepPace and idle give the thread back to the
-// browser (the page's sleep import, which suspends the program's stack while the browser runs),
-// and only there do the page's handlers run and call the entry points below.
+// Every call runs on the browser's one thread: waitUntil gives the thread back to the browser
+// (the page's sleep import, which suspends the program's stack while the browser runs), and
+// only there do the page's handlers run and call the entry points below.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/display_memory.h"
 #include "host/core/front_end.h"
 #include "host/input/gamepad_map.h"
 #include "host/input/pad_keys.h"
-#include "host/live/pacer.h"
-#include "host/live/wall_clock.h"
+#include "host/picture/finished_picture.h"
 #include "host/picture/steady_frames.h"
 #include "host/web/key_mapping.h"
 
@@ -54,31 +52,26 @@ class WebFrontEnd final : public FrontEnd {
   void padKeyFromPage(const std::string& key, bool down);
   // The page is hidden or paused (waiting), or shown again: while it waits, machine time
   // stands still where it was, every held key is let go, and the pace goes on from where it
-  // stopped when it no longer waits, the spell left out.
+  // stopped when it no longer waits, the spell left out (the clock the pacer reads stands
+  // still meanwhile).
   void waitFromPage(bool waiting);
   uint64_t machineNs() const { return nowNs_; }
-  void pictureModeFromPage(PictureMode mode);
-  const PagePicture& picture();  // renders the picture to show if it changed
+  void pictureModeFromPage(PictureMode mode) { settings_.picture = mode; }
+  const PagePicture& picture();  // the picture to show, its bytes made anew if it changed
 
-  uint64_t keepPace(uint64_t machineNs) override;
-  // The browser's local time, which the C library reads from the page's Date.
-  std::optional<console::TimeOfDay> wallClock() override { return localTimeOfDay(); }
-  void retrace(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  // Paced, whole frames are wanted whatever the page shows at start: it may ask for them later.
-  // A timedemo shows display memory as it stands whenever the page gets the thread, a glimpse
-  // four times a second: like the headless front end, it wants none.
-  bool wantsCompleteFrames() const override { return settings_.paced; }
-  void frameComplete(const console::DisplayMemory& memory, uint64_t machineNs) override;
-  bool collectKeys(console::KeySink& keys) override;
-  void collectPadKeys(console::KeySink& keys) override { padKeys_.collect(keys); }
-  bool playsSound() const override { return settings_.sound; }
+  // The page's policy (pacer.h); the browser's local time of day, which the C library reads
+  // from the page's Date. Paced, every picture is shown in the page's mode (whole frames are
+  // taken whatever it shows at start: it may ask for them later); a timedemo shows display
+  // memory as it stands whenever the page gets the thread, a glimpse four times a second.
+  FrontEndTraits traits() const override;
+  uint64_t wallNs() override;
+  bool waitUntil(uint64_t untilNs, uint64_t machineNs) override;
+  void show(const FinishedPicture& picture) override { shown_ = &picture; }
+  bool collectKeys(console::KeySink& keys, console::KeySink& padKeys) override;
   void playSamples(const int16_t* samples, size_t count) override;
-  bool idle() override;
 
  private:
   void yieldToPage(double sleepMs);
-  // While the page waits, yields until it no longer does; true when it waited.
-  bool waitWhilePageWaits(uint64_t machineNs);
 
   WebSettings settings_;
   KeyTranslator translator_;
@@ -86,16 +79,13 @@ class WebFrontEnd final : public FrontEnd {
   PadKeys padKeys_;                      // held by gamepads and the on-screen controls
   bool waiting_ = false;                 // the page is hidden or paused
 
-  Pacer pacer_;
-  uint64_t nextClockCheckNs_ = 0;  // a timedemo: the pacer is not asked before then
+  uint64_t waitedNs_ = 0;        // page time spent waiting, before the present spell
+  uint64_t waitingSinceNs_ = 0;  // page time at which the present spell began
 
-  // Picture: whole frames and retrace pictures, and the rendering of the one shown. Unpaced,
-  // display memory is handed to frames_ only when the page gets the thread.
-  std::unique_ptr<SteadyFrames> frames_;
-  uint64_t nowNs_ = 0;  // machine time at the last deadline
-  uint64_t renderedStamp_ = 0;
-  const console::DisplayMemory* dueRetrace_ = nullptr;
-  uint64_t dueRetraceNs_ = 0;
+  uint64_t nowNs_ = 0;  // machine time at the last wait
+  // The core's picture (nullptr: none yet), and its bytes for the page.
+  const FinishedPicture* shown_ = nullptr;
+  uint64_t convertedStamp_ = 0;
   std::vector<uint32_t> pixels_;
   PagePicture picture_;
 
