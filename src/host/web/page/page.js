@@ -607,12 +607,14 @@
     }
     if (speaker) speaker.reset();
     shownSerial = -1;
-    // A page hidden as the run starts waits from its first step.
-    setTimeout(updateWaiting);
     const argument = heapString(args.join('\n'));
     let status;
     try {
-      status = await runProgram(argument, faithful.checked ? 0 : 1);
+      const run = runProgram(argument, faithful.checked ? 0 : 1);
+      // The run has given the page its thread back for the first time: a page hidden as the
+      // run starts waits from here (a timer would be held back while the page is hidden).
+      updateWaiting();
+      status = await run;
     } catch (e) {
       errors.push(`zept: the program failed: ${e.message || e}`);
       status = 1;
