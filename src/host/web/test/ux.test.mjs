@@ -252,7 +252,8 @@ describe('a desktop page', () => {
 });
 
 describe('a gamepad', () => {
-  it('plays with the default map: a button ends the title page, the d-pad and stick steer, Start, Y and A, Back', async () => {
+  // A page with the test's gamepad, and the gamepad's controls held and tapped on it.
+  async function padPage() {
     const context = await browser.newContext({ viewport: { width: 960, height: 800 }, acceptDownloads: true });
     await context.addInitScript(fakeGamepad);
     const { page, problems } = await openPage(browser, server.url, context);
@@ -266,6 +267,11 @@ describe('a gamepad', () => {
       await setPad(page, {});
       await nextFrames(page);
     };
+    return { context, page, problems, hold, tap };
+  }
+
+  it('plays with the default map: a button ends the title page, the d-pad and stick steer, Start, Y and A, Back', async () => {
+    const { context, page, problems, hold, tap } = await padPage();
     await page.mouse.click(480, 360);
     await until('the title page', () => onTitlePage(page), 5000);
     await untilPlay(page, () => tap(2));  // X: Space
@@ -279,6 +285,36 @@ describe('a gamepad', () => {
     await tap(8);  // Back: F2
     const saved = await endAndSave(page, 'gamepad.rec');
     await replaysNatively(saved);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  it('starts the page alone, without sound until the first key, which brings it and goes on', async () => {
+    const { context, page, problems, tap } = await padPage();
+    const soundStatus = () => page.textContent('#sound-status');
+    const received = () => page.evaluate(() => window.zeptSpeakerFigures?.received ?? 0);
+    await tap(2);  // X: the first button starts the run, and is not passed on
+    await until('the title page', () => onTitlePage(page), 5000);
+    const titleAt = await machineSeconds(page);
+    assert.equal(await soundStatus(), 'Sound starts at the first key or tap.');
+    await untilPlay(page, () => tap(2));
+    assert.equal(await received(), 0, 'no sound before the first key');
+    const at = await machineSeconds(page);
+
+    // The first key is the game's, as any other, and starts the sound.
+    await page.keyboard.press('F4');
+    const first = await until('the speaker to play', received, 5000);
+    await until('the speaker to play on', async () => (await received()) > first, 5000);
+    assert.equal(await soundStatus(), '');
+    assert.ok(await machineSeconds(page) > at, 'the run went on');
+    await page.keyboard.press('F2');
+    const saved = await endAndSave(page, 'gamepad-first.rec');
+    await replaysNatively(saved);
+    // The button that started the run was not passed on (the recording's keys begin with the
+    // taps on the title page), and the key reached the game.
+    const keys = await recordedKeys(saved);
+    assert.ok(keys.length > 0 && keys[0][0] >= titleAt, `a key at ${keys[0]?.[0]} s, the title page at ${titleAt} s`);
+    assert.ok(keys.some(([t, what, key]) => t >= at && what === 'press' && key === 'F4'), 'F4 was played');
     assert.deepEqual(problems, []);
     await context.close();
   });
