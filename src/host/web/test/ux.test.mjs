@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { canvasLook, runZept, scratchDir, serve, SITE, until } from './harness.mjs';
 import {
   fakeGamepad, launch, launchTabbedChromium, machineSeconds, machineTimePasses, machineTimeStands,
-  openPage, setPad, touchHold,
+  openPage, setPad, speakerFiguresAfter, touchHold,
 } from './ux_support.mjs';
 
 let browser, server, recordings;
@@ -116,16 +116,13 @@ describe('a page that waits while it is hidden', () => {
     await until('the paddle to move', async () => (await paddleX(page)) > from, 5000);
 
     const show = await tabbed.hide(page);
-    const hiddenAt = await machineTimeStands(page, 300);
+    const hiddenAt = await machineSeconds(page);
     const picture = () => page.evaluate(() => document.getElementById('canvas').toDataURL());
     const shown = await picture();
-    // The speaker's figures come twice a second: those of the samples made before the page
-    // was hidden come in the first second.
-    const received = () => page.evaluate(() => window.zeptSpeakerFigures?.received ?? 0);
-    assert.equal(await machineTimeStands(page, 1000), hiddenAt);
-    const samples = await received();
+    // Every sample made before the page was hidden, as the speaker has them.
+    const { received } = await speakerFiguresAfter(page);
     assert.equal(await machineTimeStands(page, 1500), hiddenAt);
-    assert.equal(await received(), samples, 'no sound was made while hidden');
+    assert.equal((await speakerFiguresAfter(page)).received, received, 'no sound was made while hidden');
     assert.ok(await picture() === shown, 'the picture stood still');
 
     await show();
@@ -334,6 +331,8 @@ describe('the keyboard and a screen reader', () => {
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'fullscreen');
+    // A run's start would have hidden the start line at once.
+    assert.ok(await page.isVisible('#notice'));
     assert.equal(await page.textContent('#notice-text'), 'click or press a key to start');
     assert.equal(await machineSeconds(page), 0);
   });

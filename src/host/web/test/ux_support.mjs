@@ -95,6 +95,23 @@ export async function launchTabbedChromium() {
 
 export const machineSeconds = (page) => page.evaluate(() => window.zeptMachineSeconds());
 
+// The speaker's figures (window.zeptSpeakerFigures, which the page's speaker reports twice a
+// second) of its second report from now: the first may have been under way already, the
+// second counts every sample that the page had handed over by now.
+export async function speakerFiguresAfter(page) {
+  const from = await page.evaluate(() => {
+    if (!('zeptSpeakerReports' in window)) {
+      let figures = window.zeptSpeakerFigures;
+      window.zeptSpeakerReports = 0;
+      Object.defineProperty(window, 'zeptSpeakerFigures', { configurable: true, get: () => figures,
+        set: (value) => { figures = value; ++window.zeptSpeakerReports; } });
+    }
+    return window.zeptSpeakerReports;
+  });
+  return until('two reports of the speaker', () => page.evaluate((from) =>
+    window.zeptSpeakerReports >= from + 2 && window.zeptSpeakerFigures, from), 5000);
+}
+
 // Machine time does not move for `forMs` of wall time, looked at every 100 ms; returns it.
 export async function machineTimeStands(page, forMs) {
   const at = await machineSeconds(page);
