@@ -51,7 +51,7 @@ export async function launchTabbedChromium() {
     x.stop();
     throw e;
   }
-  // The browser's downloads, by name once they have arrived whole.
+  // The files the browser has downloaded whole, by the ids it gave them.
   const cdp = await browser.target().createCDPSession();
   const arrived = new Map();
   cdp.on('Browser.downloadProgress', (event) => {
