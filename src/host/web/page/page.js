@@ -1,5 +1,6 @@
-// The page around the program: it starts a run on the first click or key (browsers allow
-// sound only after such a gesture), draws the program's picture at the browser's refresh,
+// The page around the program: it starts a run on the first click, key or gamepad button
+// (browsers allow sound only after a click, key or tap: a run a gamepad starts plays without
+// sound until then), draws the program's picture at the browser's refresh,
 // hands the keyboard's events to the program while it has the keyboard, plays the speaker
 // through Web Audio, and says when the program has ended.
 //
@@ -100,6 +101,7 @@
   function frame() {
     requestAnimationFrame(frame);
     if (running) pollGamepads();
+    else if (waitsToStart()) startByGamepad();
     if (!zept || !running) {
       if (layoutChanged) { layoutChanged = false; draw(); }
       return;
@@ -193,6 +195,22 @@
       }
     }, AUDIO_START_MS);
   }
+
+  // A run that a gamepad started plays without sound until the first key, click or tap that
+  // lets the page's sound start, which starts it; the bar says so meanwhile.
+  let soundWaits = false;
+  function soundLater() {
+    soundWaits = true;
+    soundStatus.textContent = 'Sound starts at the first key or tap.';
+  }
+  function soundNow() {
+    if (!soundWaits || !running || (navigator.userActivation && !navigator.userActivation.isActive)) return;
+    soundWaits = false;
+    soundStatus.textContent = '';
+    openAudio();
+  }
+  window.addEventListener('pointerdown', soundNow);
+  window.addEventListener('keydown', soundNow);
 
   async function openSpeaker() {
     if (audioContext) {
@@ -379,21 +397,27 @@
     keyText(name);
     zept._zept_pad_control(down ? 1 : 0);
   }
+  // The controls of `pad` held now, of those held at the last look (`was`): the stick lets go
+  // only once it is back past the point of release.
+  function heldControls(pad, was) {
+    const now = new Set();
+    pad.buttons.forEach((button, i) => {
+      if (i < GAMEPAD_BUTTONS.length && button.pressed) now.add(GAMEPAD_BUTTONS[i]);
+    });
+    const x = pad.axes[0] ?? 0;
+    for (const [name, along] of [['stickleft', -x], ['stickright', x]]) {
+      if (along >= STICK_PRESS || (was.has(name) && along >= STICK_RELEASE)) now.add(name);
+    }
+    return now;
+  }
+  const connectedPads = () => [...navigator.getGamepads()].filter((pad) => pad && pad.connected);
   function pollGamepads() {
     if (paused || document.hidden || !navigator.getGamepads) return;
     const present = new Set();
-    for (const pad of navigator.getGamepads()) {
-      if (!pad || !pad.connected) continue;
+    for (const pad of connectedPads()) {
       present.add(pad.index);
       const was = padsHeld.get(pad.index) ?? new Set();
-      const now = new Set();
-      pad.buttons.forEach((button, i) => {
-        if (i < GAMEPAD_BUTTONS.length && button.pressed) now.add(GAMEPAD_BUTTONS[i]);
-      });
-      const x = pad.axes[0] ?? 0;
-      for (const [name, along] of [['stickleft', -x], ['stickright', x]]) {
-        if (along >= STICK_PRESS || (was.has(name) && along >= STICK_RELEASE)) now.add(name);
-      }
+      const now = heldControls(pad, was);
       for (const name of was) if (!now.has(name)) padControl(name, false);
       for (const name of now) if (!was.has(name)) padControl(name, true);
       padsHeld.set(pad.index, now);
@@ -404,6 +428,15 @@
       for (const name of held) padControl(name, false);
       padsHeld.delete(index);
     }
+  }
+  // A gamepad's button starts a run as the first key does, and as that key is not passed on,
+  // what the pads hold then is not: it presses once it has been let go and held again.
+  function startByGamepad() {
+    if (document.hidden || !navigator.getGamepads) return;
+    const pads = connectedPads();
+    if (!pads.some((pad) => pad.buttons.some((button) => button.pressed))) return;
+    for (const pad of pads) padsHeld.set(pad.index, heldControls(pad, new Set()));
+    start({ sound: false });
   }
   // The program has let go of every key (or the run ended): a control still held presses
   // again at the next poll.
@@ -575,7 +608,9 @@
     return path;
   }
 
-  async function start() {
+  // `sound`: the run's sound starts with it (a click or key started it), or at the first click,
+  // key or tap (a gamepad did).
+  async function start({ sound = true } = {}) {
     if (running || !zept) return;
     running = true;
     paused = false;
@@ -589,7 +624,8 @@
       if (timedemoName !== null) {
         args = ['--timedemo', await fetchRecording(timedemoName)];
       } else {
-        await openAudio();
+        if (sound) await openAudio();
+        else soundLater();
         if (replayName !== null) {
           args = ['--replay', await fetchRecording(replayName)];
         } else if (sharedRun !== null) {
@@ -607,12 +643,14 @@
     }
     if (speaker) speaker.reset();
     shownSerial = -1;
-    // A page hidden as the run starts waits from its first step.
-    setTimeout(updateWaiting);
     const argument = heapString(args.join('\n'));
     let status;
     try {
-      status = await runProgram(argument, faithful.checked ? 0 : 1);
+      const run = runProgram(argument, faithful.checked ? 0 : 1);
+      // The run has given the page its thread back for the first time: a page hidden as the
+      // run starts waits from here (a timer would be held back while the page is hidden).
+      updateWaiting();
+      status = await run;
     } catch (e) {
       errors.push(`zept: the program failed: ${e.message || e}`);
       status = 1;
@@ -621,6 +659,10 @@
     running = false;
     paused = false;
     gamepadsLetGo();
+    if (soundWaits) {
+      soundWaits = false;
+      soundStatus.textContent = '';
+    }
     recordingReady = replayName === null && timedemoName === null && status === 0;
     $('save').hidden = !recordingReady;
     $('share').hidden = true;
@@ -629,9 +671,12 @@
     document.body.dataset.exitStatus = String(status);
   }
 
+  // The page waits for the click, key or gamepad button that starts its first run (after a
+  // run, "Start again" starts the next).
+  const waitsToStart = () => zept && !running && noticeActions.hidden;
   // The first click anywhere or key starts a run; that key is not passed on.
   function gesture(event) {
-    if (running || !zept || !noticeActions.hidden) return;
+    if (!waitsToStart()) return;
     // Tab moves the focus, as on any page; keys on the page's controls are theirs.
     if (event.type === 'keydown' && (event.key === 'Tab' || onControl(event))) return;
     if (event.type === 'keydown') {

@@ -46,7 +46,7 @@ export async function serve(extraDir, routes = {}) {
 
 // A program of the system's: the one the environment variable `variable` names, else the first
 // of `names` on PATH; `install` is the Debian package that has it.
-function systemProgram(variable, names, install) {
+export function systemProgram(variable, names, install) {
   const path = process.env[variable] ?? names.flatMap((name) => (process.env.PATH ?? '').split(':')
     .map((dir) => join(dir, name))).find(existsSync);
   if (!path) throw new Error(`no ${names[0]} on PATH (Debian: apt-get install ${install}), or set ${variable}`);
@@ -137,7 +137,7 @@ class DriverPage extends Page {
   close() { return this.closePage(); }
 }
 
-const CHROMIUM_ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+export const CHROMIUM_ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
 
 const chromiumProgram = () => systemProgram('ZEPT_CHROMIUM',
@@ -247,7 +247,7 @@ async function freePort() {
 }
 
 // An Xvfb display of its own: resolves with its name once the server has said it is ready.
-async function startXvfb() {
+export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   const display = await new Promise((resolve, reject) => {

@@ -3,14 +3,14 @@
 // and screen reader's way to the page's own controls.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cp, readFile, rm, writeFile } from 'node:fs/promises';
+import { copyFile, cp, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { canvasLook, runZept, scratchDir, serve, SITE, until } from './harness.mjs';
 import {
-  fakeGamepad, launch, machineSeconds, machineTimePasses, machineTimeStands, openPage, setHidden,
-  setPad, touchHold,
+  fakeGamepad, launch, launchTabbedChromium, machineSeconds, machineTimePasses, machineTimeStands,
+  openPage, setPad, speakerFiguresAfter, touchHold,
 } from './ux_support.mjs';
 
 let browser, server, recordings;
@@ -69,12 +69,19 @@ const nextFrames = (page) => page.evaluate(() => new Promise((resolve) => {
   requestAnimationFrame(() => requestAnimationFrame(resolve));
 }));
 
-async function endAndSave(page, name) {
-  await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
-  assert.equal(await page.getAttribute('body', 'data-exit-status'), '0');
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-  const path = join(recordings, name);
+// The file a click on the button `selector` downloads, saved at `path` (playwright-core's way).
+async function playwrightDownload(page, selector, path) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
   await download.saveAs(path);
+}
+
+// The run has ended well: its recording saved as `name` through `download` (a function of the
+// page, the button and the path), and its path.
+async function endAndSave(page, name, download = playwrightDownload) {
+  await page.waitForSelector('#notice-actions:not([hidden])', { timeout: 5000 });
+  assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), '0');
+  const path = join(recordings, name);
+  await download(page, '#save', path);
   return path;
 }
 
@@ -94,52 +101,56 @@ async function recordedKeys(path) {
   return keys;
 }
 
+// In the whole browser, where another tab in front hides the page.
 describe('a page that waits while it is hidden', () => {
+  let tabbed;
+  before(async () => { tabbed = await launchTabbedChromium(); });
+  after(() => tabbed?.close());
+  const tabbedDownload = async (page, selector, path) => copyFile(await tabbed.download(page, selector), path);
+
   it('stops machine time, sound and held keys, and goes on where it was when shown', async () => {
-    const { page, problems } = await openPage(browser, server.url);
+    const { page, problems } = await tabbed.open(server.url);
     await playByKeyboard(page);
     const from = await until('the paddle', () => paddleX(page), 3000);
     await page.keyboard.down('F5');
     await until('the paddle to move', async () => (await paddleX(page)) > from, 5000);
 
-    await setHidden(page, true);
-    const hiddenAt = await machineTimeStands(page, 300);
+    const show = await tabbed.hide(page);
+    const hiddenAt = await machineSeconds(page);
     const picture = () => page.evaluate(() => document.getElementById('canvas').toDataURL());
     const shown = await picture();
-    // The speaker's figures come twice a second: those of the samples made before the page
-    // was hidden come in the first second.
-    const received = () => page.evaluate(() => window.zeptSpeakerFigures?.received ?? 0);
-    assert.equal(await machineTimeStands(page, 1000), hiddenAt);
-    const samples = await received();
+    // Every sample made before the page was hidden, as the speaker has them.
+    const { received } = await speakerFiguresAfter(page);
     assert.equal(await machineTimeStands(page, 1500), hiddenAt);
-    assert.equal(await received(), samples, 'no sound was made while hidden');
+    assert.equal((await speakerFiguresAfter(page)).received, received, 'no sound was made while hidden');
     assert.ok(await picture() === shown, 'the picture stood still');
 
-    await setHidden(page, false);
+    await show();
     await machineTimePasses(page, hiddenAt + 0.5);
     await page.keyboard.up('F5');
     await page.keyboard.press('F2');
-    const saved = await endAndSave(page, 'hidden.rec');
+    const saved = await endAndSave(page, 'hidden.rec', tabbedDownload);
     await replaysNatively(saved);
     // F5 was let go as the page was hidden, at the machine time where the machine stopped.
     const f5 = (await recordedKeys(saved)).filter(([, , key]) => key === 'F5');
     assert.deepEqual(f5.map(([, what]) => what), ['press', 'release']);
     assert.ok(Math.abs(f5[1][0] - hiddenAt) < 0.1, `released at ${f5[1][0]} s, hidden at ${hiddenAt} s`);
     assert.deepEqual(problems, []);
-    await page.context().close();
+    await page.close();
   });
 
   it('waits from the start when the page is hidden as the run starts', async () => {
-    const { page, problems } = await openPage(browser, server.url);
-    await page.mouse.click(480, 360);
-    await setHidden(page, true);
+    const { page, problems } = await tabbed.open(server.url);
+    const show = await tabbed.hide(page);
+    // The key that starts the run reaches the page behind the other tab.
+    await page.keyboard.press('Space');
     await until('the run to start', async () => (await machineSeconds(page)) > 0, 5000);
     const at = await machineTimeStands(page, 1500);
     assert.ok(at < 0.1, `the run went on to ${at} s`);
-    await setHidden(page, false);
+    await show();
     await machineTimePasses(page, at + 0.5);
     assert.deepEqual(problems, []);
-    await page.context().close();
+    await page.close();
   });
 });
 
@@ -238,7 +249,8 @@ describe('a desktop page', () => {
 });
 
 describe('a gamepad', () => {
-  it('plays with the default map: a button ends the title page, the d-pad and stick steer, Start, Y and A, Back', async () => {
+  // A page with the test's gamepad, and the gamepad's controls held and tapped on it.
+  async function padPage() {
     const context = await browser.newContext({ viewport: { width: 960, height: 800 }, acceptDownloads: true });
     await context.addInitScript(fakeGamepad);
     const { page, problems } = await openPage(browser, server.url, context);
@@ -252,6 +264,11 @@ describe('a gamepad', () => {
       await setPad(page, {});
       await nextFrames(page);
     };
+    return { context, page, problems, hold, tap };
+  }
+
+  it('plays with the default map: a button ends the title page, the d-pad and stick steer, Start, Y and A, Back', async () => {
+    const { context, page, problems, hold, tap } = await padPage();
     await page.mouse.click(480, 360);
     await until('the title page', () => onTitlePage(page), 5000);
     await untilPlay(page, () => tap(2));  // X: Space
@@ -265,6 +282,36 @@ describe('a gamepad', () => {
     await tap(8);  // Back: F2
     const saved = await endAndSave(page, 'gamepad.rec');
     await replaysNatively(saved);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  it('starts the page alone, without sound until the first key, which brings it and goes on', async () => {
+    const { context, page, problems, tap } = await padPage();
+    const soundStatus = () => page.textContent('#sound-status');
+    const received = () => page.evaluate(() => window.zeptSpeakerFigures?.received ?? 0);
+    await tap(2);  // X: the first button starts the run, and is not passed on
+    await until('the title page', () => onTitlePage(page), 5000);
+    const titleAt = await machineSeconds(page);
+    assert.equal(await soundStatus(), 'Sound starts at the first key or tap.');
+    await untilPlay(page, () => tap(2));
+    assert.equal(await received(), 0, 'no sound before the first key');
+    const at = await machineSeconds(page);
+
+    // The first key is the game's, as any other, and starts the sound.
+    await page.keyboard.press('F4');
+    const first = await until('the speaker to play', received, 5000);
+    await until('the speaker to play on', async () => (await received()) > first, 5000);
+    assert.equal(await soundStatus(), '');
+    assert.ok(await machineSeconds(page) > at, 'the run went on');
+    await page.keyboard.press('F2');
+    const saved = await endAndSave(page, 'gamepad-first.rec');
+    await replaysNatively(saved);
+    // The button that started the run was not passed on (the recording's keys begin with the
+    // taps on the title page), and the key reached the game.
+    const keys = await recordedKeys(saved);
+    assert.ok(keys.length > 0 && keys[0][0] >= titleAt, `a key at ${keys[0]?.[0]} s, the title page at ${titleAt} s`);
+    assert.ok(keys.some(([t, what, key]) => t >= at && what === 'press' && key === 'F4'), 'F4 was played');
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -284,6 +331,8 @@ describe('the keyboard and a screen reader', () => {
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'fullscreen');
+    // A run's start would have hidden the start line at once.
+    assert.ok(await page.isVisible('#notice'));
     assert.equal(await page.textContent('#notice-text'), 'click or press a key to start');
     assert.equal(await machineSeconds(page), 0);
   });
