@@ -6,13 +6,17 @@
 // frequency after every tick.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/core/front_end.h"
 #include "host/core/host_core.h"
 #include "host/core/standard_streams.h"
+#include "host/input/timed_keys.h"
+#include "host/record/recording.h"
 
 namespace zept::test {
 
@@ -72,16 +76,38 @@ class TestHost : private detail::TestHostParts, public host::HostCore {
   std::string& printer = streams.printer;
   std::vector<int>& tickFrequencies = ticker.frequencies;
 
+  // The time of day at machine time 0 from now on, in place of the run's.
+  void setClock(const console::TimeOfDay& clock) { clock_ = clock; }
+  console::TimeOfDay timeOfDay(uint64_t machineNs) override {
+    if (!clock_) return HostCore::timeOfDay(machineNs);
+    return host::timeOfDayAt((host::nsSinceMidnight(*clock_) + machineNs) % host::NS_PER_DAY);
+  }
+
   void attachSound(console::SoundTicker& player) override {
     ticker.player = &player;
     HostCore::attachSound(ticker);
   }
 
   // Deliver the event at the first pump at or after machine time atNs.
-  void schedule(uint64_t atNs, const console::KeyEvent& event) { addKey(atNs, event); }
+  void schedule(uint64_t atNs, const console::KeyEvent& event) { scheduled_.add(atNs, event); }
   // A press and a release of one key, atNs and 50 ms later.
   void scheduleTap(uint64_t atNs, uint8_t scanCode, bool e0 = false, uint8_t character = 0,
                    uint8_t shift = 0);
+
+  // The scheduled events, as a script's are: a pump at each one's time, and each delivered
+  // there.
+  uint64_t advance(uint64_t machineNs) override {
+    return std::min(HostCore::advance(machineNs), scheduled_.nextAfter(machineNs));
+  }
+  bool pump(uint64_t machineNs, console::KeySink& keys,
+            const console::DisplayMemory& memory) override {
+    scheduled_.deliverDue(machineNs, keys);
+    return HostCore::pump(machineNs, keys, memory);
+  }
+
+ private:
+  std::optional<console::TimeOfDay> clock_;
+  host::TimedKeys scheduled_;
 };
 
 }  // namespace zept::test

@@ -96,10 +96,6 @@ HostCore::HostCore(RunPlan plan, FrontEnd& frontEnd, ConsoleStreams& streams)
 
 HostCore::~HostCore() = default;
 
-void HostCore::setClock(const console::TimeOfDay& clock) {
-  startOfDayNs_ = nsSinceMidnight(clock);
-}
-
 bool HostCore::open(std::string& error) {
   const Options& o = plan_.options;
   if (!o.wavPath.empty()) {

@@ -106,12 +106,8 @@ class HostCore : public console::MachinePort {
   // reports lost output on standard error, and works out the exit status from the console's.
   RunEnd finish(int consoleStatus);
 
-  // Key events at machine times, besides the script's (tests, fuzzing).
-  void addKey(uint64_t atNs, const console::KeyEvent& event) { keys_.add(atNs, event); }
   // The run ends at the first pump at or after machineNs (--max-seconds).
   void endAt(uint64_t machineNs) { endNs_ = machineNs; }
-  // The time of day at machine time 0 from now on, in place of the local one.
-  void setClock(const console::TimeOfDay& clock);
 
   // console::MachinePort
   console::TimeOfDay timeOfDay(uint64_t machineNs) override;
