@@ -103,15 +103,30 @@
   // --- Pace --------------------------------------------------------------------------------
   // The program sleeps (library_page.js) whenever machine time has run ahead of the page's
   // clock. A sleep shorter than a refresh ends at the browser's next refresh, and the picture is
-  // taken once the machine has run on from there: the machine runs once a refresh, in step
-  // with the pictures shown, and hands over its sound once a refresh. A longer sleep, a mere
-  // yield (0 ms) and every sleep of a hidden page, which has no refreshes, go by the timer.
+  // taken once the machine has run on from there and sleeps again: the machine runs once a
+  // refresh, in step with the pictures shown, and hands over its sound once a refresh. A longer
+  // sleep, a mere yield (0 ms) and every sleep of a hidden page, which has no refreshes, go by
+  // the timer; but the yield the pacer asks for at once after a refresh's wake (it counts its
+  // longest run from the end it planned for its sleep, a refresh earlier) is answered at once:
+  // the browser has just had its thread.
   const REFRESH_MS = 1000 / 60;
   let machineWake = null;  // ends the program's sleep at the next refresh
+  let pictureAfterRun = false;  // the machine runs from a refresh: its picture once it sleeps
+  let firstYield = false;  // the machine has not yielded since a refresh woke it
   let samplesWaiting = [];  // the speaker's samples since the program last slept, copied
 
   function sleep(ms) {
     handSamplesOver();
+    if (ms === 0 && firstYield) {
+      firstYield = false;
+      return Promise.resolve();
+    }
+    firstYield = false;
+    if (pictureAfterRun) {
+      pictureAfterRun = false;
+      // After this microtask, in which the program goes to sleep.
+      queueMicrotask(showPicture);
+    }
     return new Promise((resolve) => {
       if (ms > 0 && ms < REFRESH_MS && !document.hidden) machineWake = resolve;
       else setTimeout(resolve, ms);
@@ -148,9 +163,8 @@
       showPicture();
       return;
     }
-    // The program goes on in a microtask of its own, and sleeps again before this one runs.
+    pictureAfterRun = firstYield = true;
     wake();
-    queueMicrotask(showPicture);
   }
   requestAnimationFrame(frame);
 
