@@ -126,7 +126,7 @@ for (const engine of engines()) {
     console.log(`${name}: throttled 4 times: a replay of ${THROTTLED_SECONDS} s of machine time took ` +
       `${wall.toFixed(2)} s (${((wall / THROTTLED_SECONDS - 1) * 100).toFixed(1)} % longer, ` +
       `from the click; goal within 2 %), exit status ${status}; the speaker ran dry ` +
-      `${speaker?.underruns} times, ${speaker?.dropped} samples dropped`);
+      `${speaker?.underruns} times, ${speaker?.dropped} samples dropped, its lead at the end ${speaker?.leadMs} ms`);
   }
 
   // --- CPU ---------------------------------------------------------------------------------
@@ -148,7 +148,7 @@ for (const engine of engines()) {
     if (speaker) {
       console.log(`${name}: speaker: ${speaker.received} samples received, ${speaker.played} played, ` +
         `${speaker.dropped} dropped, ${speaker.underruns} times run dry; samples wait ` +
-        `${speaker.waitMs.toFixed(1)} ms on average in the ring (goal: 20 to 50 ms)`);
+        `${speaker.waitMs.toFixed(1)} ms on average in the ring (goal: 20 to 50 ms), its lead at the end ${speaker.leadMs} ms`);
     }
     await page.close();
     await own.close();

@@ -5,9 +5,9 @@
 // it up again once the promise has settled. The browser runs the page's handlers and draws in
 // the meantime.
 mergeInto(LibraryManager.library, {
-  // Sleeps for `ms` milliseconds.
+  // Sleeps for `ms` milliseconds, as the page has it (a short sleep ends at its next refresh).
   zept_page_sleep: function(ms) {
-    const slept = () => new Promise((resolve) => setTimeout(resolve, ms));
+    const slept = () => Module.zeptPage.sleep(ms);
 #if ASYNCIFY
     return Asyncify.handleAsync(slept);
 #else

@@ -44,16 +44,14 @@
   }
 
   // --- Picture ---------------------------------------------------------------------------
-  // The picture at its own size, enlarged by whole multiples with nearest-neighbour pixels,
-  // then taken to the final size by a linear pass.
-  const picture = document.createElement('canvas');
-  const pictureContext = picture.getContext('2d');
-  const sharp = document.createElement('canvas');
-  const sharpContext = sharp.getContext('2d');
+  // The canvas is the picture at its own size, drawn once when a new one comes (nothing is
+  // drawn at a refresh without one), and the browser scales it to its box: enlarged with
+  // nearest-neighbour pixels, so that edges and text stay sharp at any size; shrunk (a box
+  // smaller than the picture in either direction) linearly, so that no line is left out.
   const context = canvas.getContext('2d', { alpha: false });
   let imageData = null;
   let shownSerial = -1;
-  let layoutChanged = true;
+  let boxWidth = 1, boxHeight = 1;  // the picture's box, in the device's own pixels
 
   function layout() {
     // The largest 4:3 box in the screen area, centred, in the device's own pixels.
@@ -61,79 +59,122 @@
     const areaWidth = pictureArea.clientWidth, areaHeight = pictureArea.clientHeight;
     let width = Math.min(areaWidth, areaHeight * 4 / 3);
     let height = width * 3 / 4;
-    const pixelWidth = Math.max(1, Math.round(width * ratio));
-    const pixelHeight = Math.max(1, Math.round(height * ratio));
-    width = pixelWidth / ratio;
-    height = pixelHeight / ratio;
+    boxWidth = Math.max(1, Math.round(width * ratio));
+    boxHeight = Math.max(1, Math.round(height * ratio));
+    width = boxWidth / ratio;
+    height = boxHeight / ratio;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
     canvas.style.left = (areaWidth - width) / 2 + 'px';
     canvas.style.top = (areaHeight - height) / 2 + 'px';
-    if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
-      canvas.width = pixelWidth;
-      canvas.height = pixelHeight;
-    }
-    layoutChanged = true;
+    scaling();
   }
   new ResizeObserver(layout).observe(pictureArea);
   window.addEventListener('resize', layout);
+
+  function scaling() {
+    if (!imageData) return;
+    const enlarged = boxWidth >= imageData.width && boxHeight >= imageData.height;
+    const rendering = enlarged ? 'pixelated' : 'auto';
+    if (canvas.style.imageRendering !== rendering) canvas.style.imageRendering = rendering;
+  }
   layout();
 
-  function draw() {
-    if (!picture.width) return;
-    // The whole multiple at or above the final size, so that the linear pass only ever shrinks
-    // (a text page of 720x400 shown at 960x720 is first doubled, not stretched softly).
-    const factorX = Math.max(1, Math.ceil(canvas.width / picture.width));
-    const factorY = Math.max(1, Math.ceil(canvas.height / picture.height));
-    const sharpWidth = picture.width * factorX, sharpHeight = picture.height * factorY;
-    if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
-      sharp.width = sharpWidth;
-      sharp.height = sharpHeight;
+  // The program's picture of the moment, drawn if it is a new one.
+  function showPicture() {
+    if (!zept || !running) return;
+    const words = zept._zept_picture();
+    if (!words) return;
+    const at = words >> 2;
+    const serial = zept.HEAPU32[at];
+    const width = zept.HEAPU32[at + 1], height = zept.HEAPU32[at + 2];
+    const rgba = zept.HEAPU32[at + 3];
+    if (serial === shownSerial || width === 0) return;
+    shownSerial = serial;
+    if (imageData?.width !== width || imageData?.height !== height) {
+      imageData = new ImageData(width, height);
+      canvas.width = width;
+      canvas.height = height;
+      scaling();
     }
-    sharpContext.imageSmoothingEnabled = false;
-    sharpContext.drawImage(picture, 0, 0, sharpWidth, sharpHeight);
-    const exact = sharpWidth === canvas.width && sharpHeight === canvas.height;
-    context.imageSmoothingEnabled = !exact;
-    context.imageSmoothingQuality = 'low';  // linear
-    context.drawImage(sharp, 0, 0, canvas.width, canvas.height);
+    imageData.data.set(zept.HEAPU8.subarray(rgba, rgba + width * height * 4));
+    context.putImageData(imageData, 0, 0);
+  }
+
+  // --- Pace --------------------------------------------------------------------------------
+  // The program sleeps (library_page.js) whenever machine time has run ahead of the page's
+  // clock. A sleep shorter than a refresh ends at the browser's next refresh, and the picture is
+  // taken once the machine has run on from there and sleeps again: the machine runs once a
+  // refresh, in step with the pictures shown, and hands over its sound once a refresh. A longer
+  // sleep, a mere yield (0 ms) and every sleep of a hidden page, which has no refreshes, go by
+  // the timer; but the yield the pacer asks for at once after a refresh's wake (it counts its
+  // longest run from the end it planned for its sleep, a refresh earlier) is answered at once:
+  // the browser has just had its thread.
+  const REFRESH_MS = 1000 / 60;
+  let machineWake = null;  // ends the program's sleep at the next refresh
+  let pictureAfterRun = false;  // the machine runs from a refresh: its picture once it sleeps
+  let firstYield = false;  // the machine has not yielded since a refresh woke it
+  let samplesWaiting = [];  // the speaker's samples since the program last slept, copied
+
+  function sleep(ms) {
+    handSamplesOver();
+    if (ms === 0 && firstYield) {
+      firstYield = false;
+      return Promise.resolve();
+    }
+    firstYield = false;
+    if (pictureAfterRun) {
+      pictureAfterRun = false;
+      // After this microtask, in which the program goes to sleep.
+      queueMicrotask(showPicture);
+    }
+    return new Promise((resolve) => {
+      if (ms > 0 && ms < REFRESH_MS && !document.hidden) machineWake = resolve;
+      else setTimeout(resolve, ms);
+    });
+  }
+  function handSamplesOver() {
+    if (samplesWaiting.length === 0) return;
+    let samples = samplesWaiting[0];
+    if (samplesWaiting.length > 1) {
+      samples = new Int16Array(samplesWaiting.reduce((sum, part) => sum + part.length, 0));
+      let at = 0;
+      for (const part of samplesWaiting) {
+        samples.set(part, at);
+        at += part.length;
+      }
+    }
+    samplesWaiting = [];
+    if (speaker) speaker.push(samples);
+  }
+
+  // A page that becomes hidden has no refreshes: a sleep waiting for one ends at once.
+  function wakeMachineByTimer() {
+    if (!machineWake) return;
+    setTimeout(machineWake);
+    machineWake = null;
   }
 
   function frame() {
     requestAnimationFrame(frame);
     if (running) pollGamepads();
     else if (waitsToStart()) startByGamepad();
-    if (!zept || !running) {
-      if (layoutChanged) { layoutChanged = false; draw(); }
+    const wake = machineWake;
+    machineWake = null;
+    if (!wake) {
+      showPicture();
       return;
     }
-    const words = zept._zept_picture();
-    if (words) {
-      const at = words >> 2;
-      const serial = zept.HEAPU32[at];
-      const width = zept.HEAPU32[at + 1], height = zept.HEAPU32[at + 2];
-      const rgba = zept.HEAPU32[at + 3];
-      if (serial !== shownSerial && width > 0) {
-        shownSerial = serial;
-        if (picture.width !== width || picture.height !== height) {
-          picture.width = width;
-          picture.height = height;
-          imageData = pictureContext.createImageData(width, height);
-        }
-        imageData.data.set(zept.HEAPU8.subarray(rgba, rgba + width * height * 4));
-        pictureContext.putImageData(imageData, 0, 0);
-        layoutChanged = true;
-      }
-    }
-    if (layoutChanged) {
-      layoutChanged = false;
-      draw();
-    }
+    pictureAfterRun = firstYield = true;
+    wake();
   }
   requestAnimationFrame(frame);
 
   // --- Sound -------------------------------------------------------------------------------
-  // The program's speaker samples (48000 Hz) go to an AudioWorklet's ring, played about 20 to
-  // 50 ms behind; where the browser has no AudioWorklet, to a ScriptProcessor with the same ring.
+  // The program's speaker samples (48000 Hz, 16 bits) go to an AudioWorklet's ring, in one
+  // message each time the program sleeps, played about 20 to 50 ms behind (longer where the page
+  // is too slow to keep its pace: speaker_worklet.js); where the browser has no AudioWorklet, to
+  // a ScriptProcessor with the same ring.
   const volume = $('volume');
   const muteButton = $('mute');
   let audioContext = null, gainNode = null, speaker = null;
@@ -239,6 +280,7 @@
         speaker = {
           push(samples) { node.port.postMessage(samples, [samples.buffer]); },
           reset() { node.port.postMessage('reset'); },
+          drain() { node.port.postMessage('drain'); },
         };
         return;
       } catch (e) {
@@ -252,7 +294,7 @@
       window.zeptSpeakerFigures = ring.figures();
     };
     node.connect(gainNode);
-    speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); } };
+    speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); }, drain() { ring.drain(); } };
   }
 
   // --- Keys --------------------------------------------------------------------------------
@@ -297,7 +339,11 @@
   let paused = false;
   function updateWaiting() {
     const waiting = document.hidden || paused;
-    if (waiting) gamepadsLetGo();
+    if (document.hidden) wakeMachineByTimer();
+    if (waiting) {
+      gamepadsLetGo();
+      if (running && speaker) speaker.drain();
+    }
     if (running) zept._zept_page_waits(waiting ? 1 : 0);
   }
   document.addEventListener('visibilitychange', updateWaiting);
@@ -656,6 +702,8 @@
       status = 1;
     }
     zept._free(argument);
+    handSamplesOver();
+    if (speaker) speaker.drain();
     running = false;
     paused = false;
     gamepadsLetGo();
@@ -795,7 +843,7 @@
     runProgram = canSuspend ? (argument, steady) => zept._zept_run(argument, steady)
       : (argument, steady) => zept.ccall('zept_run', 'number', ['number', 'number'],
         [argument, steady], { async: true });
-    zept.zeptPage = { samples: (samples) => { if (speaker) speaker.push(Float32Array.from(samples, (s) => s / 32768)); } };
+    zept.zeptPage = { sleep, samples: (samples) => { if (speaker) samplesWaiting.push(samples.slice()); } };
     // Where nobody listens (a timedemo) the speaker's samples are made for their hash by a
     // worker of their own (synth_worker.js), beside the program.
     if (typeof Worker === 'function') {

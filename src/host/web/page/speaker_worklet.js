@@ -1,49 +1,85 @@
-// The speaker's samples, played from a ring: the program hands over its samples (48000 Hz) as
-// its machine time passes; playback starts once about 20 ms are waiting and keeps the wait
-// under 50 ms by dropping the oldest; a ring that runs dry plays silence and fills up again.
-// Its figures (samples received, played and dropped, times it ran dry, the wait it keeps) go
-// to the page twice a second.
+// The speaker's samples, played from a ring: the program hands over its samples (48000 Hz,
+// 16 bits) as its machine time passes; playback starts once the ring holds its lead (20 ms) and
+// keeps the wait under the lead and 30 ms more by dropping the oldest; a ring that runs dry plays
+// silence and fills up to its lead again. A ring that runs dry while the samples still come (a
+// page too slow to keep its pace, as on a throttled processor) doubles its lead, up to 160 ms;
+// after 20 s of play without running dry it takes its lead back by 10 ms at a time, down to
+// 20 ms again. Where the page says the samples stop for now (the run ends, the page waits) the
+// ring plays out what it has and runs dry without counting it, nor changing its lead.
+// Its figures (samples received, played and dropped, times it ran dry, the wait it keeps, its
+// lead) go to the page twice a second.
 'use strict';
 
 class ZeptSpeakerRing {
+  static LEAD_MS = 20;
+  static MAX_LEAD_MS = 160;
+  static MARGIN_MS = 30;   // above the lead, the oldest samples are dropped
+  static KEEP_MS = 10;     // above the lead, kept when some are dropped
+  static CALM_S = 20;      // of play without running dry, for 10 ms less of lead
+  static CALM_STEP_MS = 10;
+
   constructor({ sourceRate, outputRate }) {
     this.step = sourceRate / outputRate;  // source samples per output sample
-    this.ring = new Float32Array(16384);
+    this.ring = new Float32Array(16384);  // 341 ms, more than the longest lead and its margin
     this.mask = this.ring.length - 1;  // positions wrap by the mask of its power-of-two size
-    this.reset();
-    this.startFill = Math.round(sourceRate * 0.020);
-    this.maxFill = Math.round(sourceRate * 0.050);
-    this.keepFill = Math.round(sourceRate * 0.030);
     this.sourceRate = sourceRate;
-    this.stats = { received: 0, played: 0, dropped: 0, underruns: 0, waitMs: 0 };
+    this.outputRate = outputRate;
+    this.reset();
+    this.setLead(ZeptSpeakerRing.LEAD_MS);
+    this.calmSamples = 0;  // output samples played since the ring last ran dry
+    this.stats = { received: 0, played: 0, dropped: 0, underruns: 0, waitMs: 0, leadMs: this.leadMs };
     this.waitSum = 0;
     this.waitCount = 0;
+  }
+  samplesOf(ms) { return Math.round(this.sourceRate * ms / 1000); }
+  setLead(ms) {
+    this.leadMs = ms;
+    this.startFill = this.samplesOf(ms);
+    this.maxFill = this.samplesOf(ms + ZeptSpeakerRing.MARGIN_MS);
+    this.keepFill = this.samplesOf(ms + ZeptSpeakerRing.KEEP_MS);
   }
   reset() {
     this.read = 0;   // a fractional position, in source samples
     this.write = 0;
     this.playing = false;
+    this.ending = false;
   }
+  // The samples stop for now: what the ring holds is played out, and its running dry is no
+  // sign of a slow page.
+  drain() { this.ending = true; }
   fillLevel() { return this.write - Math.floor(this.read); }
+  // 16-bit samples.
   push(samples) {
-    for (let i = 0; i < samples.length; ++i) this.ring[(this.write + i) & this.mask] = samples[i];
+    for (let i = 0; i < samples.length; ++i) this.ring[(this.write + i) & this.mask] = samples[i] / 32768;
     this.write += samples.length;
+    this.ending = false;
     this.stats.received += samples.length;
     if (this.fillLevel() > this.maxFill) {
       this.stats.dropped += this.fillLevel() - this.keepFill;
       this.read = this.write - this.keepFill;
     }
   }
+  ranDry() {
+    this.playing = false;
+    if (this.ending) return;
+    ++this.stats.underruns;
+    this.calmSamples = 0;
+    this.setLead(Math.min(2 * this.leadMs, ZeptSpeakerRing.MAX_LEAD_MS));
+  }
   fill(out) {
     if (!this.playing && this.fillLevel() >= this.startFill) this.playing = true;
     if (this.playing) {
       this.waitSum += this.fillLevel();
       ++this.waitCount;
+      this.calmSamples += out.length;
+      if (this.calmSamples >= ZeptSpeakerRing.CALM_S * this.outputRate && this.leadMs > ZeptSpeakerRing.LEAD_MS) {
+        this.calmSamples = 0;
+        this.setLead(Math.max(this.leadMs - ZeptSpeakerRing.CALM_STEP_MS, ZeptSpeakerRing.LEAD_MS));
+      }
     }
     for (let i = 0; i < out.length; ++i) {
-      if (!this.playing || this.fillLevel() < 2) {
-        if (this.playing) ++this.stats.underruns;
-        this.playing = false;
+      if (this.playing && this.fillLevel() < 2) this.ranDry();
+      if (!this.playing) {
         out[i] = 0;
         continue;
       }
@@ -57,6 +93,7 @@ class ZeptSpeakerRing {
   // The figures so far; the wait is the average of the samples waiting while playing.
   figures() {
     if (this.waitCount > 0) this.stats.waitMs = 1000 * this.waitSum / this.waitCount / this.sourceRate;
+    this.stats.leadMs = this.leadMs;
     return { ...this.stats };
   }
 }
@@ -68,6 +105,7 @@ if (typeof AudioWorkletProcessor !== 'undefined') {
       this.ring = new ZeptSpeakerRing(options.processorOptions);
       this.port.onmessage = (event) => {
         if (event.data === 'reset') this.ring.reset();
+        else if (event.data === 'drain') this.ring.drain();
         else this.ring.push(event.data);
       };
     }

@@ -355,9 +355,17 @@ export function figuresWithoutWall(line) {
 // a digest of the pixels (to tell one picture from the next).
 export async function canvasLook(page) {
   return page.evaluate(() => {
+    // The canvas as the browser shows it: scaled to its box, as its image-rendering says.
     const canvas = document.getElementById('canvas');
-    const { width, height } = canvas;
-    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const box = canvas.getBoundingClientRect();
+    const width = Math.round(box.width * devicePixelRatio), height = Math.round(box.height * devicePixelRatio);
+    const shown = document.createElement('canvas');
+    shown.width = width;
+    shown.height = height;
+    const context = shown.getContext('2d');
+    context.imageSmoothingEnabled = getComputedStyle(canvas).imageRendering !== 'pixelated';
+    context.drawImage(canvas, 0, 0, width, height);
+    const data = context.getImageData(0, 0, width, height).data;
     const look = { red: 0, yellow: 0, white: 0, blue: 0, paddleX: null, digest: 0 };
     let paddleSum = 0, paddleCount = 0, digest = 0;
     for (let y = 0; y < height; ++y) {

@@ -154,6 +154,58 @@ for (const engine of engines()) {
         }, 5000);
       });
 
+      it('draws each new picture once, at its own size, and nothing while the game waits', async () => {
+        // The canvas's drawing calls and the page's timers, counted over 30 refreshes of the
+        // browser.
+        const drawsOver30Refreshes = async () => {
+          await page.evaluate(() => {
+            const counts = window.zeptDrawCounts ??= (() => {
+              const made = { putImageData: 0, drawImage: 0, timers: 0, refreshes: 0 };
+              const setTimer = window.setTimeout;
+              window.setTimeout = (...args) => {
+                ++made.timers;
+                return setTimer(...args);
+              };
+              for (const name of ['putImageData', 'drawImage']) {
+                const own = CanvasRenderingContext2D.prototype[name];
+                CanvasRenderingContext2D.prototype[name] = function counted(...args) {
+                  ++made[name];
+                  return own.apply(this, args);
+                };
+              }
+              const refresh = () => {
+                ++made.refreshes;
+                requestAnimationFrame(refresh);
+              };
+              requestAnimationFrame(refresh);
+              return made;
+            })();
+            Object.assign(counts, { putImageData: 0, drawImage: 0, timers: 0, refreshes: 0 });
+          });
+          return page.waitFor('30 refreshes', () => window.zeptDrawCounts.refreshes >= 30 &&
+            { ...window.zeptDrawCounts }, 5000);
+        };
+        const playing = await drawsOver30Refreshes();
+        assert.equal(playing.drawImage, 0);
+        assert.ok(playing.putImageData > 0 && playing.putImageData <= playing.refreshes, JSON.stringify(playing));
+        // The machine runs at the refreshes, not at every timer the browser fires.
+        assert.ok(playing.timers < playing.refreshes / 2, JSON.stringify(playing));
+        assert.deepEqual(await page.evaluate(() => {
+          const canvas = document.getElementById('canvas');
+          return [canvas.width, canvas.height, getComputedStyle(canvas).imageRendering];
+        }), [320, 200, 'pixelated'], 'the playfield, enlarged by the browser with sharp pixels');
+
+        await page.press('Escape');
+        await page.waitFor('the pause', () => document.getElementById('notice-text').textContent === 'Paused', 3000);
+        // The last picture made before the pause may yet be drawn in its first refreshes.
+        await drawsOver30Refreshes();
+        const paused = await drawsOver30Refreshes();
+        assert.equal(paused.putImageData + paused.drawImage, 0, JSON.stringify(paused));
+        await page.click('#go-on');
+        const before = (await canvasLook(page)).digest;
+        await untilLook(page, 'play to go on', (l) => l.digest !== before && l.yellow > 2000, 3000);
+      });
+
       it('goes on drawing the game when the faithful picture is switched on and off', async () => {
         for (const faithful of [true, false]) {
           await page.click('#faithful');
@@ -239,6 +291,22 @@ for (const engine of engines()) {
       it('had no errors on the way', async () => {
         assert.deepEqual(await page.problemsSeen(), []);
       });
+    });
+
+    it('shrinks a picture larger than its box smoothly, so that none of its lines is lost', async (t) => {
+      const page = await pageFor(t, browser, server.url, { viewport: { width: 400, height: 340 } });
+      await page.clickAt(200, 100);
+      // The title page, a text page of 720x400, in a box narrower than that.
+      const [rendering, boxWidth] = await page.waitFor('the title page', () => {
+        const canvas = document.getElementById('canvas');
+        return canvas.width === 720 && canvas.height === 400 &&
+          [getComputedStyle(canvas).imageRendering, canvas.getBoundingClientRect().width];
+      }, 10000);
+      assert.equal(rendering, 'auto');
+      assert.ok(boxWidth < 720, `${boxWidth} px wide`);
+      await page.press('F2');
+      await ended(page, 5000);
+      assert.deepEqual(await page.problemsSeen(), []);
     });
 
     describe('native recordings in the page', () => {
