@@ -99,8 +99,11 @@ TEST(HostCoreSeam, AGlimpseIsTheLastRetraceTakenWhenTheFrontEndWaits) {
   Seam seam(frontEnd);
   HostCore& core = seam.core;
   core.advance(0);  // the pace's anchor
-  core.present(graphicsWith(1, 1), RETRACE_NS);
-  core.present(graphicsWith(2, 2), 2 * RETRACE_NS);
+  // One display memory for the whole run, as the console's is: the core keeps a reference.
+  console::DisplayMemory memory = graphicsWith(1, 1);
+  core.present(memory, RETRACE_NS);
+  memory = graphicsWith(2, 2);
+  core.present(memory, 2 * RETRACE_NS);
   EXPECT_TRUE(frontEnd.calls.empty()) << "nothing taken while the machine runs";
   core.advance(2 * RETRACE_NS);
   EXPECT_EQ(frontEnd.calls, (std::vector<std::string>{"show 2", "wait 28 28"}));

@@ -38,7 +38,8 @@ class MachinePort {
   // while machine time runs ahead of it) and returns its next deadline, in machine nanoseconds.
   virtual uint64_t advance(uint64_t machineNs) = 0;
 
-  // A vertical retrace: show the picture as display memory holds it now.
+  // A vertical retrace: show the picture as display memory holds it now. The memory handed to
+  // the port's calls is the console's own, the same object for the whole run.
   virtual void present(const DisplayMemory& memory, uint64_t machineNs) = 0;
 
   // Whether the host wants frameComplete calls; asked once, at start.

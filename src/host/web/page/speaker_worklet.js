@@ -1,17 +1,22 @@
 // The speaker's samples, played from a ring: the program hands over its samples (48000 Hz,
-// 16 bits) as its machine time passes; playback starts once the ring holds its lead (20 ms) and
-// keeps the wait under the lead and 30 ms more by dropping the oldest; a ring that runs dry plays
-// silence and fills up to its lead again. A ring that runs dry while the samples still come (a
-// page too slow to keep its pace, as on a throttled processor) doubles its lead, up to 160 ms;
-// after 20 s of play without running dry it takes its lead back by 10 ms at a time, down to
-// 20 ms again. Where the page says the samples stop for now (the run ends, the page waits) the
-// ring plays out what it has and runs dry without counting it, nor changing its lead.
+// 16 bits) as its machine time passes; playback starts once the ring holds its lead and keeps
+// the wait under the lead and 30 ms more by dropping the oldest; a ring that runs dry plays
+// silence and fills up to its lead again. A ring starts with a lead of 40 ms, for the page's
+// first seconds, its slowest. A ring that runs dry while the samples still come (a page too
+// slow to keep its pace, as on a throttled processor) doubles its lead, up to 160 ms; after
+// 20 s of play without running dry it takes its lead back by 10 ms at a time, down to 20 ms.
+// Where the page says the samples stop for now (the run ends, the page waits) the ring plays
+// out what it has and runs dry without counting it, nor changing its lead.
 // Its figures (samples received, played and dropped, times it ran dry, the wait it keeps, its
 // lead) go to the page twice a second.
 'use strict';
 
 class ZeptSpeakerRing {
   static LEAD_MS = 20;
+  // The lead a ring starts with: a page's first seconds are its slowest (the browser compiles
+  // and warms the program up), so it starts as one that has run dry once, and takes it back
+  // after calm play.
+  static START_LEAD_MS = 40;
   static MAX_LEAD_MS = 160;
   static MARGIN_MS = 30;   // above the lead, the oldest samples are dropped
   static KEEP_MS = 10;     // above the lead, kept when some are dropped
@@ -25,7 +30,7 @@ class ZeptSpeakerRing {
     this.sourceRate = sourceRate;
     this.outputRate = outputRate;
     this.reset();
-    this.setLead(ZeptSpeakerRing.LEAD_MS);
+    this.setLead(ZeptSpeakerRing.START_LEAD_MS);
     this.calmSamples = 0;  // output samples played since the ring last ran dry
     this.stats = { received: 0, played: 0, dropped: 0, underruns: 0, waitMs: 0, leadMs: this.leadMs };
     this.waitSum = 0;

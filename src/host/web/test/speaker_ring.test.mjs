@@ -14,12 +14,17 @@ const { ZeptSpeakerRing } = scope.self;
 const RATE = 48000;
 const BLOCK = 128;  // an audio thread's block
 const samplesOf = (ms) => Math.round(RATE * ms / 1000);
+// A ring at its least lead (20 ms): the one a page has once its first seconds are behind it.
+function settledRing() {
+  const ring = new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+  ring.setLead(ZeptSpeakerRing.LEAD_MS);
+  return ring;
+}
 
 // A ring played for `seconds`, fed as the page feeds it: batches of `batchMs` that keep the
 // samples made at most a batch ahead of the time played; after every `gapEvery`th batch the
 // page stalls for `gapMs`, and then makes up what it owes in one go.
-function play({ seconds, batchMs = 16, gapMs = 0, gapEvery = 0 }) {
-  const ring = new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+function play({ seconds, batchMs = 16, gapMs = 0, gapEvery = 0, ring = settledRing() }) {
   const out = new Float32Array(BLOCK);
   let made = 0, batches = 0, stalledUntil = 0;
   for (let now = 0; now < seconds * RATE; now += BLOCK) {
@@ -34,6 +39,15 @@ function play({ seconds, batchMs = 16, gapMs = 0, gapEvery = 0 }) {
 }
 
 describe('the speaker\'s ring', () => {
+  it('starts with a lead of 40 ms and takes it back to 20 ms after calm play', () => {
+    const started = () => new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+    // A page's first seconds stall for longer than the least lead (30 ms once a second).
+    const first = play({ seconds: 5, gapMs: 30, gapEvery: 60, ring: started() }).figures();
+    assert.deepEqual({ underruns: first.underruns, leadMs: first.leadMs }, { underruns: 0, leadMs: 40 });
+    assert.equal(play({ seconds: 21, ring: started() }).figures().leadMs, 30);
+    assert.equal(play({ seconds: 41, ring: started() }).figures().leadMs, 20);
+  });
+
   it('keeps its lead of 20 ms while the samples come in time', () => {
     const f = play({ seconds: 5 }).figures();
     assert.equal(f.underruns, 0);
@@ -58,7 +72,7 @@ describe('the speaker\'s ring', () => {
   });
 
   it('takes its lead back by 10 ms after each 20 s of play without running dry', () => {
-    const ring = new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+    const ring = settledRing();
     const out = new Float32Array(BLOCK);
     ring.push(new Int16Array(samplesOf(30)));
     for (let i = 0; i < 20; ++i) ring.fill(out);  // runs dry: 40 ms
@@ -78,7 +92,7 @@ describe('the speaker\'s ring', () => {
   });
 
   it('plays out what it holds when the samples stop for now, and does not count it as running dry', () => {
-    const ring = new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+    const ring = settledRing();
     const out = new Float32Array(BLOCK);
     ring.push(new Int16Array(samplesOf(30)).fill(16384));
     ring.drain();
@@ -97,7 +111,7 @@ describe('the speaker\'s ring', () => {
   });
 
   it('plays 16-bit samples as -1 to 1, and drops the oldest beyond 30 ms over its lead', () => {
-    const ring = new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+    const ring = settledRing();
     const out = new Float32Array(4);
     ring.push(Int16Array.from([-32768, 16384, -16384, 32767, ...new Array(samplesOf(20)).fill(0)]));
     ring.fill(out);
