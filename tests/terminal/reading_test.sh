@@ -125,7 +125,12 @@ os.execvp(sys.argv[3], sys.argv[3:])' "$columns" "$rows" "$zept" --terminal --mu
 if startPlay; then
   # 4:3 in cells twice as high as wide: 8/3 columns a row (120 for 45 rows, not the 63 of
   # 17x18-pixel cells), and the border's top edge 302 of the picture's 320 pixels of it.
-  width=$(pictureWidth)
+  # The score line comes before the border is drawn: the border is waited for.
+  deadline=$((SECONDS + 10))
+  while width=$(pictureWidth) && ((width * 320 < rows * 8 / 3 * 302 - 320 * 2 &&
+    SECONDS < deadline)); do
+    sleep 0.1
+  done
   if ((width * 320 >= rows * 8 / 3 * 302 - 320 * 2)); then
     pass "an implausible pixel size still gives a 4:3 picture (its border $width columns wide" \
       "for $rows rows)"
