@@ -77,8 +77,11 @@ for (const engine of engines()) {
     const clicked = Date.now();
     await page.clickAt(480, 360);
     await titlePage(page);
+    const title = Date.now() - clicked;
+    // With the copies the page hands its service worker for offline play.
+    await page.waitFor('the site kept for offline play', () => document.body.dataset.offline === '1', 10000);
     const bytes = Object.values(server.sent).reduce((a, b) => a + b, 0);
-    loads.push({ ready, title: Date.now() - clicked, bytes, files: Object.keys(server.sent).sort().join(' ') });
+    loads.push({ ready, title, bytes, files: Object.keys(server.sent).sort().join(' ') });
     await page.close();
   }
   const range = (key) => `${Math.min(...loads.map((l) => l[key]))}-${Math.max(...loads.map((l) => l[key]))}`;

@@ -772,6 +772,7 @@
     }
     const worker = (await navigator.serviceWorker.ready).active;
     const { files } = await askWorker(worker, { files: build });
+    await zept.zeptSynth?.ready;
     // The files this page has loaded (and its synthesis worker's program), from the browser's
     // cache; one it has not (an icon) the worker keeps once a later visit fetches it.
     const folder = new URL('./', location.href);
@@ -848,14 +849,18 @@
     // worker of their own (synth_worker.js), beside the program.
     if (typeof Worker === 'function') {
       // The worker is made now, so that its module is ready by the time a run needs it.
+      const worker = new Worker('synth_worker.js');
       zept.zeptSynth = {
-        worker: new Worker('synth_worker.js'),
+        worker,
+        // Its module loaded, and so in the browser's cache for the offline copy (keepSite).
+        ready: new Promise((resolve) => worker.addEventListener('message', resolve, { once: true })),
         hash: [0, 0],
         start(raw) { this.worker.postMessage({ start: raw }); },
         ticks(ticks) { this.worker.postMessage({ ticks }, [ticks.buffer]); },
         finish() {
           return new Promise((resolve) => {
             this.worker.onmessage = (event) => {
+              if (!event.data.hash) return;
               this.hash = event.data.hash;
               resolve();
             };

@@ -1,7 +1,7 @@
 // The page's synthesis worker: the speaker's samples of a run nobody listens to (a timedemo),
 // made by the synthesiser's own code (zept_synth.js and .wasm) for the sound hash, away from
-// the page's thread. Messages: {start: raw}, {ticks: Int32Array}, {finish: true}, answered
-// with {hash: [high, low]}.
+// the page's thread. It says {ready: true} once its module has loaded. Messages: {start: raw},
+// {ticks: Int32Array}, {finish: true}, answered with {hash: [high, low]}.
 importScripts('zept_synth.js');
 
 let synth = null;
@@ -26,6 +26,7 @@ onmessage = (event) => {
 
 createZeptSynth().then((module) => {
   synth = module;
+  postMessage({ ready: true });
   for (const message of waiting) handle(message);
   waiting.length = 0;
 });
