@@ -60,8 +60,8 @@ TEST(Recorder, EveryEventAtItsPumpAndKeysFromOutsideAPumpAtTheNext) {
   plan.options.speedPercent = 200;
   plan.options.recordPath = path;
   plan.options.clock = console::TimeOfDay{1, 2, 3, 0};
+  plan.options.maxMachineNs = 6'000'000;
   HostCore core(std::move(plan), frontEnd, streams);
-  core.endAt(6'000'000);
   std::string error;
   ASSERT_TRUE(core.open(error)) << error;
   console::DisplayMemory memory;

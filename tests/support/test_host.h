@@ -94,20 +94,29 @@ class TestHost : private detail::TestHostParts, public host::HostCore {
   void scheduleTap(uint64_t atNs, uint8_t scanCode, bool e0 = false, uint8_t character = 0,
                    uint8_t shift = 0);
 
-  // The scheduled events, as a script's are: a pump at each one's time, and each delivered
-  // there.
+  // The run ends at the first pump at or after machineNs, as --max-seconds ends one.
+  void endAt(uint64_t machineNs) { endNs_ = machineNs; }
+
+  // The scheduled events, as a script's are, and the end: a pump at each one's time, each
+  // event delivered there, and nothing after the end.
   uint64_t advance(uint64_t machineNs) override {
-    return std::min(HostCore::advance(machineNs), scheduled_.nextAfter(machineNs));
+    uint64_t deadline = std::min(HostCore::advance(machineNs), scheduled_.nextAfter(machineNs));
+    if (endNs_ > machineNs) deadline = std::min(deadline, endNs_);
+    return deadline;
   }
   bool pump(uint64_t machineNs, console::KeySink& keys,
             const console::DisplayMemory& memory) override {
+    if (ended_) return false;
     scheduled_.deliverDue(machineNs, keys);
-    return HostCore::pump(machineNs, keys, memory);
+    ended_ = !HostCore::pump(machineNs, keys, memory) || machineNs >= endNs_;
+    return !ended_;
   }
 
  private:
   std::optional<console::TimeOfDay> clock_;
   host::TimedKeys scheduled_;
+  uint64_t endNs_ = host::NO_DEADLINE;
+  bool ended_ = false;
 };
 
 }  // namespace zept::test

@@ -106,9 +106,6 @@ class HostCore : public console::MachinePort {
   // reports lost output on standard error, and works out the exit status from the console's.
   RunEnd finish(int consoleStatus);
 
-  // The run ends at the first pump at or after machineNs (--max-seconds).
-  void endAt(uint64_t machineNs) { endNs_ = machineNs; }
-
   // console::MachinePort
   console::TimeOfDay timeOfDay(uint64_t machineNs) override;
   uint64_t advance(uint64_t machineNs) override;
