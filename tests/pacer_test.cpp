@@ -103,18 +103,26 @@ TEST(Pacer, TheTimedemoRunsAheadAndYieldsEveryQuarterSecond) {
   EXPECT_EQ(pacer.forgivenNs(), 0u);
 }
 
-// A page that was hidden goes on from where the machine stood: no burst to make up the time,
-// and nothing forgiven.
-TEST(Pacer, GoesOnAfterAWaitWithoutMakingItUp) {
+// A wait may end later than planned (a page's short sleep ends at the browser's next refresh).
+// The longest run is counted from the actual wake: the machine, behind after a late wake, runs
+// its 8 ms before it lets the browser in again, not a moment after the wake.
+TEST(Pacer, CountsTheLongestRunFromTheActualWake) {
   Pacer pacer(PAGE_PACE);
   pacer.waitUntil(0, START);
-  EXPECT_EQ(pacer.waitUntil(5 * MS, START + 3 * MS), START + 5 * MS);
-  // Hidden at 5 ms of machine time for 15 s of wall time, then shown again.
-  const uint64_t shown = START + 15'005 * MS;
-  pacer.resume(5 * MS, shown);
-  EXPECT_EQ(pacer.waitUntil(5 * MS, shown), 0u);
-  EXPECT_EQ(pacer.waitUntil(7 * MS, shown), shown + 2 * MS) << "ahead of the clock again";
-  EXPECT_EQ(pacer.forgivenNs(), 0u);
+  EXPECT_EQ(pacer.waitUntil(2 * MS, START), START + 2 * MS);
+  uint64_t wall = START + 15 * MS;  // woken at the refresh, 13 ms late
+  pacer.woke(wall);
+  uint64_t machine = 2 * MS;
+  while (machine + MS < wall - START) {  // behind: runs on, a millisecond in 0.9 ms
+    machine += MS;
+    wall += 9 * MS / 10;
+    if (const uint64_t until = pacer.waitUntil(machine, wall); until != 0) {
+      EXPECT_EQ(until, wall);
+      EXPECT_GE(wall, START + 23 * MS) << "8 ms after the wake";
+      return;
+    }
+  }
+  ADD_FAILURE() << "caught up without letting the browser in";
 }
 
 // Ten minutes of a machine whose steps take a third of their machine time on the CPU, with

@@ -203,7 +203,10 @@ uint64_t HostCore::keepPace(uint64_t machineNs) {
 bool HostCore::wait(uint64_t untilNs, uint64_t machineNs) {
   if (untilNs != 0) takeGlimpse();
   const bool goOn = frontEnd_.waitUntil(untilNs, machineNs);
-  if (untilNs != 0) traits_.pictureMode = frontEnd_.traits().pictureMode;
+  if (untilNs != 0) {
+    traits_.pictureMode = frontEnd_.traits().pictureMode;
+    if (pacer_) pacer_->woke(frontEnd_.wallNs());
+  }
   return goOn;
 }
 

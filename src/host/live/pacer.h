@@ -43,13 +43,10 @@ class Pacer {
   // The host's next deadline after machineNs.
   uint64_t nextDeadline(uint64_t machineNs) const { return machineNs + policy_.periodNs; }
 
-  // The machine stood still on purpose (a hidden page) and goes on from machineNs at wall time
-  // wallNowNs: the time it stood is not made up, nor counted as forgiven.
-  void resume(uint64_t machineNs, uint64_t wallNowNs) {
-    anchored_ = true;
-    anchorWallNs_ = wallNowNs - machineNs;
-    lastWaitNs_ = wallNowNs;
-  }
+  // The wait the last call asked for ended at wall time wallNowNs, which may be later than
+  // planned (a page's short wait ends at the browser's next refresh): the longest run is
+  // counted from there.
+  void woke(uint64_t wallNowNs) { lastWaitNs_ = wallNowNs; }
 
   // Wall time given up after stalls, in total.
   uint64_t forgivenNs() const { return forgivenNs_; }
@@ -66,7 +63,7 @@ class Pacer {
   bool anchored_ = false;
   uint64_t anchorWallNs_ = 0;  // wall time of machine time 0, moved on by forgiven stalls
   uint64_t forgivenNs_ = 0;
-  uint64_t lastWaitNs_ = 0;  // wall time at which the last wait ended
+  uint64_t lastWaitNs_ = 0;  // wall time at which the last wait ended (as planned, until woke)
 };
 
 }  // namespace zept::host

@@ -107,22 +107,14 @@
   // taken once the machine has run on from there and sleeps again: the machine runs once a
   // refresh, in step with the pictures shown, and hands over its sound once a refresh. A longer
   // sleep, a mere yield (0 ms) and every sleep of a hidden page, which has no refreshes, go by
-  // the timer; but the yield the pacer asks for at once after a refresh's wake (it counts its
-  // longest run from the end it planned for its sleep, a refresh earlier) is answered at once:
-  // the browser has just had its thread.
+  // the timer.
   const REFRESH_MS = 1000 / 60;
   let machineWake = null;  // ends the program's sleep at the next refresh
   let pictureAfterRun = false;  // the machine runs from a refresh: its picture once it sleeps
-  let firstYield = false;  // the machine has not yielded since a refresh woke it
   let samplesWaiting = [];  // the speaker's samples since the program last slept, copied
 
   function sleep(ms) {
     handSamplesOver();
-    if (ms === 0 && firstYield) {
-      firstYield = false;
-      return Promise.resolve();
-    }
-    firstYield = false;
     if (pictureAfterRun) {
       pictureAfterRun = false;
       // After this microtask, in which the program goes to sleep.
@@ -165,7 +157,7 @@
       showPicture();
       return;
     }
-    pictureAfterRun = firstYield = true;
+    pictureAfterRun = true;
     wake();
   }
   requestAnimationFrame(frame);
