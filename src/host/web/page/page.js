@@ -753,10 +753,11 @@
     if (!worker) return;  // the site is not kept: index.html has said why
     if (zeptFirstVisit) {
       await zept.zeptSynth?.ready;
-      // The files this page has loaded and its synthesis worker's; not the icons (the game plays
-      // without them: the worker keeps one that a later visit fetches through it).
+      // The files this page has loaded and its synthesis worker's, if it has one; not the icons
+      // (the game plays without them: the worker keeps one that a later visit fetches through it).
       const folder = new URL('./', location.href);
-      const loaded = new Set(['./', 'synth_worker.js', 'zept_synth.js', 'zept_synth.wasm']);
+      const synthesis = zept.zeptSynth ? ['synth_worker.js', 'zept_synth.js', 'zept_synth.wasm'] : [];
+      const loaded = new Set(['./', ...synthesis]);
       for (const entry of performance.getEntriesByType('resource')) {
         const url = new URL(entry.name);
         if (url.origin !== folder.origin || !url.pathname.startsWith(folder.pathname)) continue;
@@ -830,9 +831,10 @@
         [argument, steady], { async: true });
     zept.zeptPage = { sleep, samples: (samples) => { if (speaker) samplesWaiting.push(samples.slice()); } };
     // Where nobody listens (a timedemo) the speaker's samples are made for their hash by a
-    // worker of their own (synth_worker.js), beside the program.
-    if (typeof Worker === 'function') {
-      // The worker is made now, so that its module is ready by the time a run needs it.
+    // worker of their own (synth_worker.js), beside the program: on a timedemo's page alone, the
+    // only runs that ask for it, so that no other visit downloads it.
+    if (typeof Worker === 'function' && timedemoName !== null) {
+      // The worker is made now, so that its module is ready by the time the run needs it.
       const worker = new Worker('synth_worker.js');
       zept.zeptSynth = {
         worker,
