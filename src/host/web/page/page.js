@@ -741,8 +741,9 @@
   // version of the site takes over from the one this page came from, a page that has not started
   // a run loads again, so that it is the new version that plays. On the first visit the worker
   // has kept every file as it passed (the page's scripts waited until it controlled the page);
-  // once the program and its synthesis worker have loaded, the page asks it to keep the files
-  // that came before (keepSite); then (or at once on a later visit) the body's data-offline is 1.
+  // once the program (and a timedemo's synthesis worker) has loaded, the page asks it to keep the
+  // files that came before (keepSite); then (or at once on a later visit) the body's data-offline
+  // is 1.
   if ('serviceWorker' in navigator && !zeptFirstVisit) {
     navigator.serviceWorker.addEventListener('controllerchange', () => {
       if (!running && noticeActions.hidden) location.reload();
@@ -750,7 +751,7 @@
   }
   async function keepSite() {
     const worker = navigator.serviceWorker?.controller;
-    if (!worker) return;  // the site is not kept: index.html has said why
+    if (!worker) return;  // none to be had (index.html has said why), or a reload that bypassed it
     if (zeptFirstVisit) {
       await zept.zeptSynth?.ready;
       // The files this page has loaded and its synthesis worker's, if it has one; not the icons
