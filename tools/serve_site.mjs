@@ -60,10 +60,7 @@ export async function serveSite({ dirs, port = 0, routes = {} }) {
       response.end();
       return;
     }
-    // What the page fetches to hand its service worker the site (a browser whose cache does not
-    // answer it downloads those files again) is counted apart, under "offline copy PATH".
-    const key = request.headers['x-zept-offline-copy'] ? `offline copy ${pathname}` : pathname;
-    sent[key] = (sent[key] ?? 0) + headers['Content-Length'];
+    sent[pathname] = (sent[pathname] ?? 0) + headers['Content-Length'];
     createReadStream(body).pipe(response);
   });
   await new Promise((ready) => server.listen(port, '127.0.0.1', ready));

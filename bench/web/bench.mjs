@@ -78,7 +78,7 @@ for (const engine of engines()) {
     await page.clickAt(480, 360);
     await titlePage(page);
     const title = Date.now() - clicked;
-    // With the copies the page hands its service worker for offline play.
+    // The whole first visit: until the site's service worker has kept the site for offline play.
     await page.waitFor('the site kept for offline play', () => document.body.dataset.offline === '1', 10000);
     const bytes = Object.values(server.sent).reduce((a, b) => a + b, 0);
     loads.push({ ready, title, bytes, files: Object.keys(server.sent).sort().join(' ') });

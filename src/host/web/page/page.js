@@ -729,59 +729,41 @@
   window.addEventListener('keydown', gesture, { capture: true });
 
   // --- Offline -----------------------------------------------------------------------------
-  // The site's service worker keeps it for offline play. When a new version of the site takes
-  // over from the one this page came from, a page that has not started a run loads again, so
-  // that it is the new version that plays. On the first visit the page hands the worker the
-  // site's files from its own copies, once the program has loaded (keepSite), so that nothing
-  // is downloaded twice; then (or at once on a later visit) the body's data-offline is 1.
-  const arrivedBytes = (response) => {
-    if (!response.ok) throw new Error(`${response.url}: ${response.status} ${response.statusText}`);
-    return response.arrayBuffer();
-  };
-  function keepOffline() {
-    if (!('serviceWorker' in navigator)) return;
-    const updating = navigator.serviceWorker.controller !== null;
+  // The site's service worker keeps it for offline play (index.html installs it). When a new
+  // version of the site takes over from the one this page came from, a page that has not started
+  // a run loads again, so that it is the new version that plays. On the first visit the worker
+  // has kept every file as it passed (the page's scripts waited until it controlled the page);
+  // once the program (and a timedemo's synthesis worker) has loaded, the page asks it to keep the
+  // files that came before (keepSite); then (or at once on a later visit) the body's data-offline
+  // is 1.
+  if ('serviceWorker' in navigator && !zeptFirstVisit) {
     navigator.serviceWorker.addEventListener('controllerchange', () => {
-      if (updating && !running && noticeActions.hidden) location.reload();
-    });
-    navigator.serviceWorker.register('service_worker.js')
-      .catch((e) => console.warn('zept: the site is not kept for offline play:', e));
-  }
-  keepOffline();
-  // A question to the site's worker, answered on a port of its own.
-  function askWorker(worker, message, transfer = []) {
-    return new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = (event) => resolve(event.data);
-      worker.postMessage(message, [channel.port2, ...transfer]);
+      if (!running && noticeActions.hidden) location.reload();
     });
   }
-  async function keepSite(build) {
-    if (!('serviceWorker' in navigator)) return;
-    if (navigator.serviceWorker.controller !== null) {
-      document.body.dataset.offline = '1';
-      return;
-    }
-    const worker = (await navigator.serviceWorker.ready).active;
-    const { files } = await askWorker(worker, { files: build });
-    await zept.zeptSynth?.ready;
-    // The files this page has loaded (and its synthesis worker's program), from the browser's
-    // cache; one it has not (an icon) the worker keeps once a later visit fetches it.
-    const folder = new URL('./', location.href);
-    const loaded = new Set(['./', 'zept_synth.js', 'zept_synth.wasm']);
-    for (const entry of performance.getEntriesByType('resource')) {
-      const url = new URL(entry.name);
-      if (url.origin === folder.origin && url.pathname.startsWith(folder.pathname)) {
-        loaded.add(url.pathname.slice(folder.pathname.length));
+  async function keepSite() {
+    const worker = navigator.serviceWorker?.controller;
+    if (!worker) return;  // none to be had (index.html has said why), or a reload that bypassed it
+    if (zeptFirstVisit) {
+      await zept.zeptSynth?.ready;
+      // The files this page has loaded and its synthesis worker's, if it has one; not the icons
+      // (the game plays without them: the worker keeps one that a later visit fetches through it).
+      const folder = new URL('./', location.href);
+      const synthesis = zept.zeptSynth ? ['synth_worker.js', 'zept_synth.js', 'zept_synth.wasm'] : [];
+      const loaded = new Set(['./', ...synthesis]);
+      for (const entry of performance.getEntriesByType('resource')) {
+        const url = new URL(entry.name);
+        if (url.origin !== folder.origin || !url.pathname.startsWith(folder.pathname)) continue;
+        const name = url.pathname.slice(folder.pathname.length);
+        if (!name.startsWith('icons/')) loaded.add(name);
       }
+      const answer = await new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (event) => resolve(event.data);
+        worker.postMessage({ keep: [...loaded] }, [channel.port2]);
+      });
+      if (!answer.kept) throw new Error(answer.error);
     }
-    const keep = await Promise.all(files.filter((name) => loaded.has(name)).map(async (name) => {
-      const response = await fetch(name, { cache: 'force-cache', headers: { 'X-Zept-Offline-Copy': '1' } });
-      if (!response.ok) throw new Error(`${name}: ${response.status}`);
-      return { name, type: response.headers.get('Content-Type') ?? '', bytes: await response.arrayBuffer() };
-    }));
-    const answer = await askWorker(worker, { keep }, keep.map((item) => item.bytes));
-    if (!answer.kept) throw new Error(answer.error);
     document.body.dataset.offline = '1';
   }
 
@@ -796,6 +778,10 @@
     typeof WebAssembly.promising === 'function';
   // zept_run, a promise of the run's exit status.
   let runProgram = null;
+  const arrivedBytes = (response) => {
+    if (!response.ok) throw new Error(`${response.url}: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  };
   function instantiateWasm(imports, receiveInstance) {
     imports.env.zept_page_sleep = new WebAssembly.Suspending(imports.env.zept_page_sleep);
     imports.env.zept_synth_finish = new WebAssembly.Suspending(imports.env.zept_synth_finish);
@@ -838,14 +824,29 @@
         [argument, steady], { async: true });
     zept.zeptPage = { sleep, samples: (samples) => { if (speaker) samplesWaiting.push(samples.slice()); } };
     // Where nobody listens (a timedemo) the speaker's samples are made for their hash by a
-    // worker of their own (synth_worker.js), beside the program.
-    if (typeof Worker === 'function') {
-      // The worker is made now, so that its module is ready by the time a run needs it.
+    // worker of their own (synth_worker.js), beside the program: on a timedemo's page alone, the
+    // only runs that ask for it, so that no other visit downloads it.
+    if (typeof Worker === 'function' && timedemoName !== null) {
+      // The worker is made now, so that its module is ready by the time the run needs it.
       const worker = new Worker('synth_worker.js');
       zept.zeptSynth = {
         worker,
-        // Its module loaded, and so in the browser's cache for the offline copy (keepSite).
-        ready: new Promise((resolve) => worker.addEventListener('message', resolve, { once: true })),
+        // Its module loaded (and so kept for offline play: keepSite), or a message why not.
+        ready: new Promise((resolve, reject) => {
+          const settle = (event) => {
+            worker.removeEventListener('message', settle);
+            worker.removeEventListener('error', settle);
+            if (event.data?.ready) {
+              resolve();
+              return;
+            }
+            if (event.type === 'error') event.preventDefault();  // keepSite says so
+            const why = event.data?.failed ?? (event.message || 'synth_worker.js did not arrive');
+            reject(new Error(`the synthesis worker did not load: ${why}`));
+          };
+          worker.addEventListener('message', settle);
+          worker.addEventListener('error', settle);
+        }),
         hash: [0, 0],
         start(raw) { this.worker.postMessage({ start: raw }); },
         ticks(ticks) { this.worker.postMessage({ ticks }, [ticks.buffer]); },
@@ -864,7 +865,7 @@
     // Machine time of the run in progress, in seconds: what the page's figures and tests read.
     window.zeptMachineSeconds = () => zept._zept_machine_seconds();
     document.body.dataset.ready = '1';
-    keepSite(canSuspend ? 'zept.js' : 'zept-asyncify.js')
+    keepSite()
       .catch((e) => console.warn('zept: the site is not kept for offline play:', e));
     if (timedemoName !== null) start();
     else notice('click or press a key to start');

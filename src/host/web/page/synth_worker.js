@@ -1,7 +1,8 @@
 // The page's synthesis worker: the speaker's samples of a run nobody listens to (a timedemo),
 // made by the synthesiser's own code (zept_synth.js and .wasm) for the sound hash, away from
-// the page's thread. It says {ready: true} once its module has loaded. Messages: {start: raw},
-// {ticks: Int32Array}, {finish: true}, answered with {hash: [high, low]}.
+// the page's thread. It says {ready: true} once its module has loaded, {failed: why} if it
+// cannot. Messages: {start: raw}, {ticks: Int32Array}, {finish: true}, answered with
+// {hash: [high, low]}.
 importScripts('zept_synth.js');
 
 let synth = null;
@@ -29,4 +30,4 @@ createZeptSynth().then((module) => {
   postMessage({ ready: true });
   for (const message of waiting) handle(message);
   waiting.length = 0;
-});
+}, (e) => postMessage({ failed: String(e.message || e) }));

@@ -2,10 +2,11 @@
 // plays it: a click starts the program, the title page shows, Space starts play, F5 moves the
 // paddle, F1 and "yes" resume, F2 ends it and the page says so, "Start again" plays again; the
 // recording saved in the page replays natively, and native recordings (the project's golden
-// game among them) replay in the page to the native figures. Then, in Chromium, browsers with
-// features taken away: no JavaScript Promise Integration, no WebAssembly, sound that cannot
-// start or never starts, no AudioWorklet. Each block opens pages of its own, so that the
-// blocks run in any order.
+// game among them) replay in the page to the native figures; a first visit fetches at most
+// 300 KB, the site kept offline included, and the page then plays with its server gone. Then,
+// in Chromium, browsers with features taken away: no JavaScript Promise Integration, no
+// WebAssembly, sound that cannot start or never starts, no AudioWorklet. Each block opens pages
+// of its own, so that the blocks run in any order.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFile, readFile, writeFile } from 'node:fs/promises';
@@ -94,7 +95,7 @@ for (const engine of engines()) {
     after(async () => browser?.close());
 
     describe('a game played in the page', () => {
-      let page, fetched;
+      let page;
       before(async () => {
         for (const path of Object.keys(server.sent)) delete server.sent[path];
         page = await openPage(browser, server.url);
@@ -106,17 +107,17 @@ for (const engine of engines()) {
         await page.clickAt(480, 360);
         await titlePage(page);
         assert.equal(await page.visible('#notice'), false, 'the start line has gone');
-        fetched = { ...server.sent };
       });
 
-      it('had one build of the program fetched, at most 300 KB gzip-compressed in all', async () => {
+      it('had one build of the program fetched, at most 300 KB gzip-compressed in all with the site kept offline', async () => {
+        // The whole first visit: the page, the program, and what the site's service worker
+        // fetched to keep the site for offline play.
+        await page.waitFor('the site kept for offline play', () => document.body.dataset.offline === '1', 10000);
+        const fetched = { ...server.sent };
         const suspends = await page.evaluate(() => typeof WebAssembly.Suspending === 'function');
         const builds = ['/zept.wasm', '/zept-asyncify.wasm'].filter((path) => fetched[path]);
         assert.deepEqual(builds, [suspends ? '/zept.wasm' : '/zept-asyncify.wasm']);
-        // The page's own load; the files it hands its service worker for offline play, where the
-        // browser's cache does not answer them (WebKit's automated sessions), come on top.
-        const own = Object.entries(fetched).filter(([path]) => !path.startsWith('offline copy '));
-        const bytes = own.reduce((a, [, b]) => a + b, 0);
+        const bytes = Object.values(fetched).reduce((a, b) => a + b, 0);
         assert.ok(bytes <= 300000, `${bytes} bytes: ${JSON.stringify(fetched)}`);
       });
 
@@ -375,6 +376,25 @@ for (const engine of engines()) {
           assert.deepEqual(await page.problemsSeen(), []);
         });
       }
+    });
+
+    it('plays offline, its server gone, once its first visit has kept the site', async (t) => {
+      const own = await serve(recordings);  // an address of its own: a first visit
+      t.after(() => own.close());
+      const page = await pageFor(t, browser, own.url);
+      await page.waitFor('the site kept for offline play', () => document.body.dataset.offline === '1', 10000);
+      own.close();
+      await page.evaluate(() => {
+        window.zeptBeforeReload = true;
+        setTimeout(() => location.reload());
+      });
+      await until('the page loaded again', () => page.evaluate(() => !window.zeptBeforeReload &&
+        document.body.dataset.ready === '1').catch(() => false), 15000);  // false between the two loads
+      await page.clickAt(480, 360);
+      await titlePage(page);
+      await page.press('F2');
+      await ended(page, 5000);
+      assert.equal(await page.attribute('body', 'data-exit-status'), '0');
     });
   });
 }

@@ -443,6 +443,37 @@ describe('offline and installable', () => {
     }
   });
 
+  // A first visit whose service worker does not arrive plays all the same; there, and on a
+  // timedemo's page (the one that has a synthesis worker) whose synthesis worker does not load,
+  // the console says why the site is not kept.
+  for (const [name, why] of [['service_worker.js', /404/], ['synth_worker.js', /the synthesis worker did not load/],
+    ['zept_synth.wasm', /the synthesis worker did not load/]]) {
+    it(`says that the site is not kept for offline play without ${name}`, async () => {
+      const copy = await serve(recordings, { [`/${name}`]: (request, response) => response.writeHead(404).end() });
+      const context = await browser.newContext();
+      try {
+        const page = await context.newPage();
+        const warnings = [];
+        page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+        const timedemo = name !== 'service_worker.js';
+        if (timedemo) await writeFile(join(recordings, 'none.rec'), '');
+        await page.goto(`${copy.url}${timedemo ? '?timedemo=none.rec' : ''}`);
+        const said = await until('the console to say so', () =>
+          warnings.find((w) => w.startsWith('zept: the site is not kept for offline play:')), 10000);
+        assert.match(said, why);
+        await page.waitForSelector('body[data-ready="1"]');
+        if (!timedemo) {
+          await page.mouse.click(300, 300);
+          await until('the title page', () => onTitlePage(page), 5000);
+        }
+        assert.equal(await page.getAttribute('body', 'data-offline'), null);
+      } finally {
+        await context.close();
+        copy.close();
+      }
+    });
+  }
+
   for (const [name, how] of [['zept.js', 'abort'], ['page.js', 404], ['zept.wasm', 'abort'], ['zept.wasm', 404]]) {
     it(`says so when ${name} does not arrive (${how})`, async () => {
       const context = await browser.newContext();
