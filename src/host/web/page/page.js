@@ -660,6 +660,12 @@
     let args;
     try {
       if (timedemoName !== null) {
+        // Without its synthesis worker (its files did not load) the run makes the samples for
+        // the sound hash on the page's thread, as where there are no workers.
+        await zept.zeptSynth?.ready.catch(() => {
+          zept.zeptSynth.worker.terminate();
+          delete zept.zeptSynth;
+        });
         args = ['--timedemo', await fetchRecording(timedemoName)];
       } else {
         if (sound) await openAudio();

@@ -7,7 +7,7 @@ import { copyFile, cp, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { canvasLook, runZept, scratchDir, serve, SITE, until } from './harness.mjs';
+import { canvasLook, figuresWithoutWall, runZept, scratchDir, serve, SITE, until } from './harness.mjs';
 import {
   fakeGamepad, launch, launchTabbedChromium, machineSeconds, machineTimePasses, machineTimeStands,
   openPage, setPad, speakerFiguresAfter, touchHold,
@@ -445,7 +445,8 @@ describe('offline and installable', () => {
 
   // A first visit whose service worker does not arrive plays all the same; there, and on a
   // timedemo's page (the one that has a synthesis worker) whose synthesis worker does not load,
-  // the console says why the site is not kept.
+  // the console says why the site is not kept. The timedemo still ends with the native figures,
+  // its sound hash made on the page's thread.
   for (const [name, why] of [['service_worker.js', /404/], ['synth_worker.js', /the synthesis worker did not load/],
     ['zept_synth.wasm', /the synthesis worker did not load/]]) {
     it(`says that the site is not kept for offline play without ${name}`, async () => {
@@ -456,13 +457,24 @@ describe('offline and installable', () => {
         const warnings = [];
         page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
         const timedemo = name !== 'service_worker.js';
-        if (timedemo) await writeFile(join(recordings, 'none.rec'), '');
-        await page.goto(`${copy.url}${timedemo ? '?timedemo=none.rec' : ''}`);
+        let native = null;
+        if (timedemo) {
+          const script = join(recordings, 'short.script');
+          await writeFile(script, '13.0 tap Space\n+2.0 tap F2\n');
+          const made = await runZept(['--headless', '--script', script, '--record', join(recordings, 'short.rec')]);
+          assert.equal(made.status, 0, made.stderr);
+          native = figuresWithoutWall((await runZept(['--timedemo', join(recordings, 'short.rec')])).stdout);
+          assert.ok(native, 'the native figures');
+        }
+        await page.goto(`${copy.url}${timedemo ? '?timedemo=short.rec' : ''}`);
         const said = await until('the console to say so', () =>
           warnings.find((w) => w.startsWith('zept: the site is not kept for offline play:')), 10000);
         assert.match(said, why);
         await page.waitForSelector('body[data-ready="1"]');
-        if (!timedemo) {
+        if (timedemo) {
+          await page.waitForSelector('body[data-exit-status]', { timeout: 60000 });
+          assert.deepEqual(figuresWithoutWall(await page.textContent('#figures')), native);
+        } else {
           await page.mouse.click(300, 300);
           await until('the title page', () => onTitlePage(page), 5000);
         }
