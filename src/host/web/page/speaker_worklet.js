@@ -8,7 +8,13 @@
 // Where the page says the samples stop for now (the run ends, the page waits) the ring plays
 // out what it has and runs dry without counting it, nor changing its lead.
 // Its figures (samples received, played and dropped, times it ran dry, the wait it keeps, its
-// lead) go to the page twice a second.
+// lead, the wait of the first sample when it last started playing) go to the page twice a
+// second.
+//
+// The page's side of it (ZeptSpeakerIdle): once the speaker has been silent for half a second,
+// the audio side idles (the page suspends its audio context, which stops the browser's audio
+// threads) and the silent samples are counted, not played; the first that sound wake it, and the
+// ring starts afresh with them, as at the start of a run.
 'use strict';
 
 class ZeptSpeakerRing {
@@ -32,7 +38,7 @@ class ZeptSpeakerRing {
     this.reset();
     this.setLead(ZeptSpeakerRing.START_LEAD_MS);
     this.calmSamples = 0;  // output samples played since the ring last ran dry
-    this.stats = { received: 0, played: 0, dropped: 0, underruns: 0, waitMs: 0, leadMs: this.leadMs };
+    this.stats = { received: 0, played: 0, dropped: 0, underruns: 0, waitMs: 0, leadMs: this.leadMs, onsetMs: 0 };
     this.waitSum = 0;
     this.waitCount = 0;
   }
@@ -72,7 +78,10 @@ class ZeptSpeakerRing {
     this.setLead(Math.min(2 * this.leadMs, ZeptSpeakerRing.MAX_LEAD_MS));
   }
   fill(out) {
-    if (!this.playing && this.fillLevel() >= this.startFill) this.playing = true;
+    if (!this.playing && this.fillLevel() >= this.startFill) {
+      this.playing = true;
+      this.stats.onsetMs = 1000 * this.fillLevel() / this.sourceRate;
+    }
     if (this.playing) {
       this.waitSum += this.fillLevel();
       ++this.waitCount;
@@ -103,6 +112,45 @@ class ZeptSpeakerRing {
   }
 }
 
+// Whether the audio side may idle, from the samples the page hands over: take() says what to do
+// with each batch: 'play' it; 'idle' (play it, then let the audio side idle: half a second of
+// silence has passed, so the ring holds nothing that sounds); 'hold' (silent while idling: it is
+// counted, not played); 'wake' (it sounds: the audio side plays again, from a ring started
+// afresh, and plays it). The audio side idles only where the caller says it can (its context
+// plays).
+class ZeptSpeakerIdle {
+  static IDLE_AFTER_MS = 500;
+
+  constructor(sourceRate) {
+    this.idleAfter = Math.round(sourceRate * ZeptSpeakerIdle.IDLE_AFTER_MS / 1000);
+    this.held = 0;    // silent samples not played while idling
+    this.spells = 0;  // times it has idled
+    this.reset();
+  }
+  // A run starts: its samples play.
+  reset() {
+    this.silent = 0;  // samples at zero since the speaker last sounded
+    this.idling = false;
+  }
+  take(samples, canIdle) {
+    let end = samples.length;
+    while (end > 0 && samples[end - 1] === 0) --end;
+    this.silent = end > 0 ? samples.length - end : this.silent + samples.length;
+    if (this.idling) {
+      if (end === 0) {
+        this.held += samples.length;
+        return 'hold';
+      }
+      this.idling = false;
+      return 'wake';
+    }
+    if (this.silent < this.idleAfter || !canIdle) return 'play';
+    this.idling = true;
+    ++this.spells;
+    return 'idle';
+  }
+}
+
 if (typeof AudioWorkletProcessor !== 'undefined') {
   class ZeptSpeaker extends AudioWorkletProcessor {
     constructor(options) {
@@ -124,4 +172,5 @@ if (typeof AudioWorkletProcessor !== 'undefined') {
   registerProcessor('zept-speaker', ZeptSpeaker);
 } else {
   self.ZeptSpeakerRing = ZeptSpeakerRing;
+  self.ZeptSpeakerIdle = ZeptSpeakerIdle;
 }
