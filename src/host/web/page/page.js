@@ -200,7 +200,7 @@
       return;
     }
     if (step === 'wake') {
-      speaker.reset();
+      speaker.wake(speakerIdle.rested);
       audioContext.resume().catch(() => {});
     }
     speaker.push(samples);
@@ -316,6 +316,7 @@
           push(samples) { node.port.postMessage(samples, [samples.buffer]); },
           reset() { node.port.postMessage('reset'); },
           drain() { node.port.postMessage('drain'); },
+          wake(rested) { node.port.postMessage({ wake: rested }); },
         };
         return;
       } catch (e) {
@@ -330,7 +331,8 @@
       reportSpeaker();
     };
     node.connect(gainNode);
-    speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); }, drain() { ring.drain(); } };
+    speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); }, drain() { ring.drain(); },
+      wake(rested) { ring.wake(rested); } };
   }
 
   // --- Keys --------------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 // The page's side of it (ZeptSpeakerIdle): once the speaker has been silent for half a second,
 // the audio side idles (the page suspends its audio context, which stops the browser's audio
 // threads) and the silent samples are counted, not played; the first that sound wake it, and the
-// ring starts afresh with them, as at the start of a run.
+// ring starts afresh with them, the rest counted as calm play.
 'use strict';
 
 class ZeptSpeakerRing {
@@ -77,6 +77,20 @@ class ZeptSpeakerRing {
     this.calmSamples = 0;
     this.setLead(Math.min(2 * this.leadMs, ZeptSpeakerRing.MAX_LEAD_MS));
   }
+  // `samples` more output samples of play without running dry.
+  calm(samples) {
+    this.calmSamples += samples;
+    if (this.calmSamples >= ZeptSpeakerRing.CALM_S * this.outputRate && this.leadMs > ZeptSpeakerRing.LEAD_MS) {
+      this.calmSamples = 0;
+      this.setLead(Math.max(this.leadMs - ZeptSpeakerRing.CALM_STEP_MS, ZeptSpeakerRing.LEAD_MS));
+    }
+  }
+  // The audio side plays again after a rest through `rested` samples of silence: the ring starts
+  // afresh, and the rest counts as calm play (the page kept its pace through it).
+  wake(rested) {
+    this.reset();
+    this.calm(Math.round(rested / this.step));
+  }
   fill(out) {
     if (!this.playing && this.fillLevel() >= this.startFill) {
       this.playing = true;
@@ -85,11 +99,7 @@ class ZeptSpeakerRing {
     if (this.playing) {
       this.waitSum += this.fillLevel();
       ++this.waitCount;
-      this.calmSamples += out.length;
-      if (this.calmSamples >= ZeptSpeakerRing.CALM_S * this.outputRate && this.leadMs > ZeptSpeakerRing.LEAD_MS) {
-        this.calmSamples = 0;
-        this.setLead(Math.max(this.leadMs - ZeptSpeakerRing.CALM_STEP_MS, ZeptSpeakerRing.LEAD_MS));
-      }
+      this.calm(out.length);
     }
     for (let i = 0; i < out.length; ++i) {
       if (this.playing && this.fillLevel() < 2) this.ranDry();
@@ -116,7 +126,7 @@ class ZeptSpeakerRing {
 // with each batch: 'play' it; 'idle' (play it, then let the audio side idle: half a second of
 // silence has passed, so the ring holds nothing that sounds); 'hold' (silent while idling: it is
 // counted, not played); 'wake' (it sounds: the audio side plays again, from a ring started
-// afresh, and plays it). The audio side idles only where the caller says it can (its context
+// afresh, and plays it; `rested` is the silence held back in the spell). The audio side idles only where the caller says it can (its context
 // plays).
 class ZeptSpeakerIdle {
   static IDLE_AFTER_MS = 500;
@@ -124,6 +134,7 @@ class ZeptSpeakerIdle {
   constructor(sourceRate) {
     this.idleAfter = Math.round(sourceRate * ZeptSpeakerIdle.IDLE_AFTER_MS / 1000);
     this.held = 0;    // silent samples not played while idling
+    this.rested = 0;  // of them, in the latest spell
     this.spells = 0;  // times it has idled
     this.reset();
   }
@@ -139,6 +150,7 @@ class ZeptSpeakerIdle {
     if (this.idling) {
       if (end === 0) {
         this.held += samples.length;
+        this.rested += samples.length;
         return 'hold';
       }
       this.idling = false;
@@ -146,6 +158,7 @@ class ZeptSpeakerIdle {
     }
     if (this.silent < this.idleAfter || !canIdle) return 'play';
     this.idling = true;
+    this.rested = 0;
     ++this.spells;
     return 'idle';
   }
@@ -159,6 +172,7 @@ if (typeof AudioWorkletProcessor !== 'undefined') {
       this.port.onmessage = (event) => {
         if (event.data === 'reset') this.ring.reset();
         else if (event.data === 'drain') this.ring.drain();
+        else if (event.data.wake !== undefined) this.ring.wake(event.data.wake);
         else this.ring.push(event.data);
       };
     }

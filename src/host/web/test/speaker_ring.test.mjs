@@ -138,6 +138,24 @@ describe('the speaker\'s ring', () => {
     ring.fill(out);
     assert.equal(ring.figures().onsetMs, 45);
   });
+
+  it('starts afresh when the audio side wakes from a rest, and counts the rest as calm play', () => {
+    const ring = new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+    const out = new Float32Array(BLOCK);
+    ring.push(new Int16Array(samplesOf(60)));
+    ring.fill(out);
+    // What the ring held before its rest is not played after it.
+    ring.wake(samplesOf(15000));
+    assert.deepEqual({ fill: ring.fillLevel(), playing: ring.playing }, { fill: 0, playing: false });
+    assert.equal(ring.figures().leadMs, 40);
+    // 15 s of rest and 5 s of play (from its lead on) make the 20 s of calm play that take
+    // 10 ms of lead back.
+    play({ seconds: 4.9, ring });
+    assert.equal(ring.figures().leadMs, 40);
+    play({ seconds: 0.2, ring });
+    assert.equal(ring.figures().leadMs, 30);
+    assert.equal(ring.figures().underruns, 0);
+  });
 });
 
 describe('the speaker\'s idle watch', () => {
@@ -157,7 +175,11 @@ describe('the speaker\'s idle watch', () => {
     // The first batch's silence after its sound counts: with 31 batches more, half a second.
     assert.deepEqual(taken.slice(0, 31), new Array(31).fill('play'));
     assert.deepEqual(taken.slice(31), ['idle', 'hold', 'wake', 'play']);
-    assert.deepEqual({ held: watch.held, spells: watch.spells }, { held: BATCH, spells: 1 });
+    assert.deepEqual({ held: watch.held, spells: watch.spells, rested: watch.rested }, { held: BATCH, spells: 1, rested: BATCH });
+    // A second spell: its rest is its own, the silence held back in all spells adds up.
+    steps(watch, Array.from({ length: 34 }, silence));
+    assert.deepEqual({ held: watch.held, spells: watch.spells, rested: watch.rested },
+      { held: 4 * BATCH, spells: 2, rested: 3 * BATCH });
   });
 
   it('counts silence from the last sample that sounds, within a batch too', () => {
