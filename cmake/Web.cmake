@@ -45,15 +45,26 @@ if(ZEPT_WEB_ASYNCIFY)
   # Asyncify instruments every function that may be on the stack at a sleep: with exceptions
   # through JavaScript, every one that calls something that may throw. Nearly all of the game and
   # the console are (any charge of machine time may reach the host's pace); these are not, and
-  # are left as they are: the standard library's strings and streams, and what the host core
-  # does before a run or to report one (options, the plan, parsing, formatting).
+  # are left as they are: the standard library's strings and streams, its locales and their
+  # facets (number, time and money formats, character classes), its standard streams' buffers
+  # and its file system paths, none of which calls back into the program; and what the host
+  # core does before a run or to report one (options, the plan, parsing, formatting).
   set(ZEPT_ASYNCIFY_REMOVE "std::__2::basic_*" "operator new*" "__fwritex" "__overflow" "fclose"
+      "std::__2::locale*" "void std::__2::locale*" "std::__2::ios_base*" "std::__2::ctype*"
+      "std::__2::codecvt*" "std::__2::numpunct*" "std::__2::moneypunct*" "std::__2::messages*"
+      "std::__2::num_get*" "std::__2::num_put*" "std::__2::__num_get*" "std::__2::__num_put*"
+      "*std::__2::__num_get_float*" "std::__2::time_get*" "std::__2::time_put*"
+      "std::__2::money_get*" "std::__2::money_put*" "std::__2::__money_get*" "std::__2::__money_put*"
+      "std::__2::istreambuf_iterator*" "std::__2::ostreambuf_iterator*" "std::__2::__stdinbuf*"
+      "std::__2::__stdoutbuf*" "std::__2::__fs::filesystem*" "void std::__2::__fs::filesystem*"
       "__wasm_call_ctors" "zept::host::parse*" "zept::host::planRun*" "zept::host::format*"
       "zept::host::quoted*" "zept::host::readInputFile*" "zept::host::clashingFiles*"
       "zept::host::textDump*" "zept::host::renderPicture*" "zept::host::shotFormatOf*"
       "zept::host::Options*" "zept::host::Replayer::describe*")
   list(JOIN ZEPT_ASYNCIFY_REMOVE "\n" remove_lines)
-  file(WRITE "${CMAKE_BINARY_DIR}/asyncify_remove.txt" "${remove_lines}\n")
+  # Written only when it changes, and a change links the program again.
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/asyncify_remove.txt" CONTENT "${remove_lines}\n" @ONLY)
+  set_property(TARGET zept_web_asyncify APPEND PROPERTY LINK_DEPENDS "${CMAKE_BINARY_DIR}/asyncify_remove.txt")
   target_link_options(zept_web_asyncify PRIVATE ${ZEPT_WEB_LINK_OPTIONS}
     "-sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString,ccall"
     # The locals of every frame on the stack at a sleep are kept in a buffer of this size (the

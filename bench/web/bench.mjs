@@ -151,7 +151,9 @@ for (const engine of engines()) {
     if (speaker) {
       console.log(`${name}: speaker: ${speaker.received} samples received, ${speaker.played} played, ` +
         `${speaker.dropped} dropped, ${speaker.underruns} times run dry; samples wait ` +
-        `${speaker.waitMs.toFixed(1)} ms on average in the ring (goal: 20 to 50 ms), its lead at the end ${speaker.leadMs} ms`);
+        `${speaker.waitMs.toFixed(1)} ms on average in the ring (goal: 20 to 50 ms), its lead at the end ${speaker.leadMs} ms; ` +
+        `the audio side idled ${speaker.idleSpells} times in silence (${(speaker.idleSamples / 48000).toFixed(1)} s), ` +
+        `the first sample waited ${speaker.onsetMs.toFixed(1)} ms when the ring last started`);
     }
     await page.close();
     await own.close();

@@ -137,7 +137,7 @@
       }
     }
     samplesWaiting = [];
-    if (speaker) speaker.push(samples);
+    if (speaker) feedSpeaker(samples);
   }
 
   // A page that becomes hidden has no refreshes: a sleep waiting for one ends at once.
@@ -166,10 +166,42 @@
   // The program's speaker samples (48000 Hz, 16 bits) go to an AudioWorklet's ring, in one
   // message each time the program sleeps, played about 20 to 50 ms behind (longer where the page
   // is too slow to keep its pace: speaker_worklet.js); where the browser has no AudioWorklet, to
-  // a ScriptProcessor with the same ring.
+  // a ScriptProcessor with the same ring. While the speaker is silent the audio context is
+  // suspended after half a second, so that the browser's audio threads rest, and resumed by the
+  // first samples that sound; it resumes within a few milliseconds, well inside the ring's lead.
   const volume = $('volume');
   const muteButton = $('mute');
   let audioContext = null, gainNode = null, speaker = null;
+  const speakerIdle = new ZeptSpeakerIdle(SAMPLE_RATE_HZ);
+  let ringFigures = null;  // the ring's latest figures
+  let heldReported = 0;    // the silent samples held back, as last reported
+
+  // The speaker's figures for the page's tests and benchmark (window.zeptSpeakerFigures): the
+  // ring's, with the silent samples held back while the audio side idles among those received.
+  function reportSpeaker() {
+    if (!ringFigures) return;
+    heldReported = speakerIdle.held;
+    window.zeptSpeakerFigures = { ...ringFigures, received: ringFigures.received + speakerIdle.held,
+      idleSamples: speakerIdle.held, idleSpells: speakerIdle.spells };
+  }
+  function feedSpeaker(samples) {
+    const step = speakerIdle.take(samples, audioContext.state === 'running');
+    if (step === 'hold') {
+      // The ring, asleep, reports nothing: the page reports as often as it would.
+      if (speakerIdle.held - heldReported >= SAMPLE_RATE_HZ / 2) reportSpeaker();
+      return;
+    }
+    if (step === 'wake') {
+      speaker.wake(speakerIdle.rested);
+      audioContext.resume().catch(() => {});
+    }
+    speaker.push(samples);
+    if (step === 'idle') {
+      // Until the context has stopped, the ring plays out its silence, which is no running dry.
+      speaker.drain();
+      audioContext.suspend().catch(() => {});
+    }
+  }
   let muted = localStorage.getItem('zept.muted') === '1';
   volume.value = localStorage.getItem('zept.volume') ?? volume.value;
 
@@ -268,11 +300,15 @@
         const node = new AudioWorkletNode(audioContext, 'zept-speaker',
           { numberOfInputs: 0, outputChannelCount: [1], processorOptions: options });
         node.connect(gainNode);
-        node.port.onmessage = (event) => { window.zeptSpeakerFigures = event.data; };
+        node.port.onmessage = (event) => {
+          ringFigures = event.data;
+          reportSpeaker();
+        };
         speaker = {
           push(samples) { node.port.postMessage(samples, [samples.buffer]); },
           reset() { node.port.postMessage('reset'); },
           drain() { node.port.postMessage('drain'); },
+          wake(rested) { node.port.postMessage({ wake: rested }); },
         };
         return;
       } catch (e) {
@@ -283,10 +319,12 @@
     const node = audioContext.createScriptProcessor(1024, 0, 1);
     node.onaudioprocess = (event) => {
       ring.fill(event.outputBuffer.getChannelData(0));
-      window.zeptSpeakerFigures = ring.figures();
+      ringFigures = ring.figures();
+      reportSpeaker();
     };
     node.connect(gainNode);
-    speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); }, drain() { ring.drain(); } };
+    speaker = { push(samples) { ring.push(samples); }, reset() { ring.reset(); }, drain() { ring.drain(); },
+      wake(rested) { ring.wake(rested); } };
   }
 
   // --- Keys --------------------------------------------------------------------------------
@@ -686,6 +724,7 @@
       return;
     }
     if (speaker) speaker.reset();
+    speakerIdle.reset();
     shownSerial = -1;
     const argument = heapString(args.join('\n'));
     let status;

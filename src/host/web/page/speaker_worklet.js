@@ -8,7 +8,13 @@
 // Where the page says the samples stop for now (the run ends, the page waits) the ring plays
 // out what it has and runs dry without counting it, nor changing its lead.
 // Its figures (samples received, played and dropped, times it ran dry, the wait it keeps, its
-// lead) go to the page twice a second.
+// lead, the wait of the first sample when it last started playing) go to the page twice a
+// second.
+//
+// The page's side of it (ZeptSpeakerIdle): once the speaker has been silent for half a second,
+// the audio side idles (the page suspends its audio context, which stops the browser's audio
+// threads) and the silent samples are counted, not played; the first that sound wake it, and the
+// ring starts afresh with them, the rest counted as calm play.
 'use strict';
 
 class ZeptSpeakerRing {
@@ -32,7 +38,7 @@ class ZeptSpeakerRing {
     this.reset();
     this.setLead(ZeptSpeakerRing.START_LEAD_MS);
     this.calmSamples = 0;  // output samples played since the ring last ran dry
-    this.stats = { received: 0, played: 0, dropped: 0, underruns: 0, waitMs: 0, leadMs: this.leadMs };
+    this.stats = { received: 0, played: 0, dropped: 0, underruns: 0, waitMs: 0, leadMs: this.leadMs, onsetMs: 0 };
     this.waitSum = 0;
     this.waitCount = 0;
   }
@@ -71,16 +77,29 @@ class ZeptSpeakerRing {
     this.calmSamples = 0;
     this.setLead(Math.min(2 * this.leadMs, ZeptSpeakerRing.MAX_LEAD_MS));
   }
+  // `samples` more output samples of play without running dry.
+  calm(samples) {
+    this.calmSamples += samples;
+    if (this.calmSamples >= ZeptSpeakerRing.CALM_S * this.outputRate && this.leadMs > ZeptSpeakerRing.LEAD_MS) {
+      this.calmSamples = 0;
+      this.setLead(Math.max(this.leadMs - ZeptSpeakerRing.CALM_STEP_MS, ZeptSpeakerRing.LEAD_MS));
+    }
+  }
+  // The audio side plays again after a rest through `rested` samples of silence: the ring starts
+  // afresh, and the rest counts as calm play (the page kept its pace through it).
+  wake(rested) {
+    this.reset();
+    this.calm(Math.round(rested / this.step));
+  }
   fill(out) {
-    if (!this.playing && this.fillLevel() >= this.startFill) this.playing = true;
+    if (!this.playing && this.fillLevel() >= this.startFill) {
+      this.playing = true;
+      this.stats.onsetMs = 1000 * this.fillLevel() / this.sourceRate;
+    }
     if (this.playing) {
       this.waitSum += this.fillLevel();
       ++this.waitCount;
-      this.calmSamples += out.length;
-      if (this.calmSamples >= ZeptSpeakerRing.CALM_S * this.outputRate && this.leadMs > ZeptSpeakerRing.LEAD_MS) {
-        this.calmSamples = 0;
-        this.setLead(Math.max(this.leadMs - ZeptSpeakerRing.CALM_STEP_MS, ZeptSpeakerRing.LEAD_MS));
-      }
+      this.calm(out.length);
     }
     for (let i = 0; i < out.length; ++i) {
       if (this.playing && this.fillLevel() < 2) this.ranDry();
@@ -103,6 +122,48 @@ class ZeptSpeakerRing {
   }
 }
 
+// Whether the audio side may idle, from the samples the page hands over: take() says what to do
+// with each batch: 'play' it; 'idle' (play it, then let the audio side idle: half a second of
+// silence has passed, so the ring holds nothing that sounds); 'hold' (silent while idling: it is
+// counted, not played); 'wake' (it sounds: the audio side plays again, from a ring started
+// afresh, and plays it; `rested` is the silence held back in the spell). The audio side idles only where the caller says it can (its context
+// plays).
+class ZeptSpeakerIdle {
+  static IDLE_AFTER_MS = 500;
+
+  constructor(sourceRate) {
+    this.idleAfter = Math.round(sourceRate * ZeptSpeakerIdle.IDLE_AFTER_MS / 1000);
+    this.held = 0;    // silent samples not played while idling
+    this.rested = 0;  // of them, in the latest spell
+    this.spells = 0;  // times it has idled
+    this.reset();
+  }
+  // A run starts: its samples play.
+  reset() {
+    this.silent = 0;  // samples at zero since the speaker last sounded
+    this.idling = false;
+  }
+  take(samples, canIdle) {
+    let end = samples.length;
+    while (end > 0 && samples[end - 1] === 0) --end;
+    this.silent = end > 0 ? samples.length - end : this.silent + samples.length;
+    if (this.idling) {
+      if (end === 0) {
+        this.held += samples.length;
+        this.rested += samples.length;
+        return 'hold';
+      }
+      this.idling = false;
+      return 'wake';
+    }
+    if (this.silent < this.idleAfter || !canIdle) return 'play';
+    this.idling = true;
+    this.rested = 0;
+    ++this.spells;
+    return 'idle';
+  }
+}
+
 if (typeof AudioWorkletProcessor !== 'undefined') {
   class ZeptSpeaker extends AudioWorkletProcessor {
     constructor(options) {
@@ -111,6 +172,7 @@ if (typeof AudioWorkletProcessor !== 'undefined') {
       this.port.onmessage = (event) => {
         if (event.data === 'reset') this.ring.reset();
         else if (event.data === 'drain') this.ring.drain();
+        else if (event.data.wake !== undefined) this.ring.wake(event.data.wake);
         else this.ring.push(event.data);
       };
     }
@@ -124,4 +186,5 @@ if (typeof AudioWorkletProcessor !== 'undefined') {
   registerProcessor('zept-speaker', ZeptSpeaker);
 } else {
   self.ZeptSpeakerRing = ZeptSpeakerRing;
+  self.ZeptSpeakerIdle = ZeptSpeakerIdle;
 }

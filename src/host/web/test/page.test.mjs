@@ -155,6 +155,23 @@ for (const engine of engines()) {
         }, 5000);
       });
 
+      it('lets the audio side rest in the silences of play, and wakes it for each sound without running dry', async (t) => {
+        if ((await page.text('#sound-status')).startsWith('No sound: ')) {
+          t.skip('the browser plays no sound here');
+          return;
+        }
+        const figures = () => page.evaluate(() => window.zeptSpeakerFigures);
+        const from = await figures();
+        // Two spells of rest: the sound between them woke the audio side.
+        const rested = await page.waitFor('two spells of rest', (spells) =>
+          window.zeptSpeakerFigures.idleSpells >= spells && window.zeptSpeakerFigures, 20000, from.idleSpells + 2);
+        assert.equal(rested.underruns, from.underruns, JSON.stringify(rested));
+        assert.ok(rested.played > from.played, JSON.stringify(rested));
+        // Every sample received is played, dropped, held back in a rest or still in the ring.
+        const unaccounted = rested.received - rested.played - rested.dropped - rested.idleSamples;
+        assert.ok(unaccounted >= 0 && unaccounted < 16384, JSON.stringify(rested));
+      });
+
       it('draws each new picture once, at its own size, and nothing while the game waits', async () => {
         // The canvas's drawing calls and the page's timers, counted over 30 refreshes of the
         // browser.

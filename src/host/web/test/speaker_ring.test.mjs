@@ -1,6 +1,7 @@
 // The speaker's ring (page/speaker_worklet.js) on its own, in Node: its lead when the samples
 // come in time, when they come late (a page too slow for its pace), when they stop for now,
-// and its samples.
+// and its samples; and the page's watch that lets the audio side idle while the speaker is
+// silent.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { describe, it } from 'node:test';
@@ -9,7 +10,7 @@ import vm from 'node:vm';
 const source = await readFile(new URL('../page/speaker_worklet.js', import.meta.url), 'utf8');
 const scope = { self: {} };
 vm.runInNewContext(source, scope);
-const { ZeptSpeakerRing } = scope.self;
+const { ZeptSpeakerIdle, ZeptSpeakerRing } = scope.self;
 
 const RATE = 48000;
 const BLOCK = 128;  // an audio thread's block
@@ -119,5 +120,82 @@ describe('the speaker\'s ring', () => {
     ring.push(new Int16Array(samplesOf(60)));
     assert.equal(ring.fillLevel(), samplesOf(30));
     assert.equal(ring.figures().dropped, samplesOf(20) + samplesOf(60) - samplesOf(30));
+  });
+
+  it('gives the wait of its first sample each time it starts playing', () => {
+    const ring = settledRing();
+    const out = new Float32Array(BLOCK);
+    // Fed a batch of 16 ms at a time, it starts once it holds its lead of 20 ms: with 32 ms.
+    ring.push(new Int16Array(samplesOf(16)));
+    ring.fill(out);
+    assert.equal(ring.figures().played, 0);
+    ring.push(new Int16Array(samplesOf(16)));
+    ring.fill(out);
+    assert.equal(ring.figures().onsetMs, 32);
+    // Started afresh with more than its lead at once (the audio side was slow to come back).
+    ring.reset();
+    ring.push(new Int16Array(samplesOf(45)));
+    ring.fill(out);
+    assert.equal(ring.figures().onsetMs, 45);
+  });
+
+  it('starts afresh when the audio side wakes from a rest, and counts the rest as calm play', () => {
+    const ring = new ZeptSpeakerRing({ sourceRate: RATE, outputRate: RATE });
+    const out = new Float32Array(BLOCK);
+    ring.push(new Int16Array(samplesOf(60)));
+    ring.fill(out);
+    // What the ring held before its rest is not played after it.
+    ring.wake(samplesOf(15000));
+    assert.deepEqual({ fill: ring.fillLevel(), playing: ring.playing }, { fill: 0, playing: false });
+    assert.equal(ring.figures().leadMs, 40);
+    // 15 s of rest and 5 s of play (from its lead on) make the 20 s of calm play that take
+    // 10 ms of lead back.
+    play({ seconds: 4.9, ring });
+    assert.equal(ring.figures().leadMs, 40);
+    play({ seconds: 0.2, ring });
+    assert.equal(ring.figures().leadMs, 30);
+    assert.equal(ring.figures().underruns, 0);
+  });
+});
+
+describe('the speaker\'s idle watch', () => {
+  const BATCH = samplesOf(16);
+  const silence = () => new Int16Array(BATCH);
+  const sound = (at) => {
+    const samples = new Int16Array(BATCH);
+    samples[at] = 1000;
+    return samples;
+  };
+  // Batches of 16 ms (nearly 31 make the half second), as the page hands them over.
+  const steps = (watch, batches, canIdle = true) => batches.map((samples) => watch.take(samples, canIdle));
+
+  it('idles after half a second of silence, holds the silence back, and wakes at the first sound', () => {
+    const watch = new ZeptSpeakerIdle(RATE);
+    const taken = steps(watch, [sound(0), ...Array.from({ length: 32 }, silence), sound(BATCH - 1), silence()]);
+    // The first batch's silence after its sound counts: with 31 batches more, half a second.
+    assert.deepEqual(taken.slice(0, 31), new Array(31).fill('play'));
+    assert.deepEqual(taken.slice(31), ['idle', 'hold', 'wake', 'play']);
+    assert.deepEqual({ held: watch.held, spells: watch.spells, rested: watch.rested }, { held: BATCH, spells: 1, rested: BATCH });
+    // A second spell: its rest is its own, the silence held back in all spells adds up.
+    steps(watch, Array.from({ length: 34 }, silence));
+    assert.deepEqual({ held: watch.held, spells: watch.spells, rested: watch.rested },
+      { held: 4 * BATCH, spells: 2, rested: 3 * BATCH });
+  });
+
+  it('counts silence from the last sample that sounds, within a batch too', () => {
+    // Table: where the last sound of the first batch lies, and the batches it takes to idle.
+    for (const { at, batches } of [{ at: 0, batches: 31 }, { at: BATCH - 1, batches: 32 }]) {
+      const watch = new ZeptSpeakerIdle(RATE);
+      const taken = steps(watch, [sound(at), ...Array.from({ length: 40 }, silence)]);
+      assert.equal(taken.indexOf('idle'), batches, `the last sound at ${at}`);
+    }
+  });
+
+  it('does not idle where it cannot, nor after a new run began', () => {
+    const watch = new ZeptSpeakerIdle(RATE);
+    assert.ok(!steps(watch, Array.from({ length: 40 }, silence), false).includes('idle'), 'a context that does not play');
+    assert.equal(watch.take(silence(), true), 'idle');
+    watch.reset();
+    assert.deepEqual(steps(watch, [silence(), sound(0)]), ['play', 'play'], 'a run starts playing');
   });
 });
