@@ -126,8 +126,8 @@ class ZeptSpeakerRing {
 // with each batch: 'play' it; 'idle' (play it, then let the audio side idle: half a second of
 // silence has passed, so the ring holds nothing that sounds); 'hold' (silent while idling: it is
 // counted, not played); 'wake' (it sounds: the audio side plays again, from a ring started
-// afresh, and plays it; `rested` is the silence held back in the spell). The audio side idles only where the caller says it can (its context
-// plays).
+// afresh, and plays it; `rested` is the silence held back in the spell). The audio side idles
+// only where the caller says it can (its context plays).
 class ZeptSpeakerIdle {
   static IDLE_AFTER_MS = 500;
 
